@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test headless: the normal
+# build, then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+scripts/install-deps.sh
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+unset DISPLAY || true
+scripts/build.sh build
+(cd build && ctest --output-on-failure -j "$(nproc)" --timeout 300)
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTALEX_SANITIZE=ON
+(cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$(nproc)" --timeout 600)

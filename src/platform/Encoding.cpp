@@ -1,0 +1,89 @@
+#include "platform/Encoding.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <mutex>
+#include <unordered_map>
+
+namespace talex {
+namespace {
+
+// Converts with iconv; on an invalid or incomplete sequence, replaces one
+// input byte with `replacement` and goes on.
+std::string Convert(const char* to, const char* from, std::string_view in,
+                    const char* replacement) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+    std::string out;
+    out.reserve(in.size() * 2);
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char buf[1024];
+    while (srcLeft > 0) {
+        char* dst = buf;
+        size_t dstLeft = sizeof buf;
+        size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        out.append(buf, dst - buf);
+        if (r == static_cast<size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            // EILSEQ or EINVAL: skip one byte, or a whole UTF-8 sequence.
+            size_t skip = 1;
+            if (std::string_view(from) == "UTF-8") {
+                unsigned char c = static_cast<unsigned char>(*src);
+                if (c >= 0xF0) skip = 4;
+                else if (c >= 0xE0) skip = 3;
+                else if (c >= 0xC0) skip = 2;
+                if (skip > srcLeft) skip = srcLeft;
+            }
+            src += skip;
+            srcLeft -= skip;
+            out += replacement;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+}  // namespace
+
+std::string Cp932ToUtf8(std::string_view cp932) {
+    // Plain ASCII needs no conversion; most texts crossing the edge are short.
+    bool ascii = true;
+    for (unsigned char c : cp932) ascii &= c < 0x80;
+    if (ascii) return std::string(cp932);
+    return Convert("UTF-8", "CP932", cp932, " ");
+}
+
+std::string Utf8ToCp932(std::string_view utf8) {
+    bool ascii = true;
+    for (unsigned char c : utf8) ascii &= c < 0x80;
+    if (ascii) return std::string(utf8);
+    return Convert("CP932", "UTF-8", utf8, "?");
+}
+
+std::string Sj(std::string_view utf8) {
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::string> cache;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::string key(utf8);
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    std::string converted = Utf8ToCp932(utf8);
+    cache.emplace(std::move(key), converted);
+    return converted;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x += 32;
+        if (y >= 'A' && y <= 'Z') y += 32;
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace talex

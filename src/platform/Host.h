@@ -1,0 +1,83 @@
+// The seam between the engine core and the outside world. The core talks to
+// the window, the clock and the audio device only through these interfaces;
+// the Qt shell and the headless host each implement them once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace talex {
+
+enum class MsgButtons { Ok, OkCancel, YesNo };
+enum class MsgIcon { None, Stop, Question, Warning, Info };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+// What a repaint needs: the finished 800x600 back buffer and how the window
+// shows it (shake offsets, zoom). Valid only during the call to Present.
+struct PresentFrame {
+    const uint32_t* pixels = nullptr;  // B G R A bytes, rows top to bottom
+    int width = 0;
+    int height = 0;
+    int dx = 0;    // horizontal displacement (shake, scroll)
+    int dy = 0;    // vertical displacement
+    int zoom = 0;  // zoom factor in 1/256 steps; above 16 the picture is stretched
+};
+
+// Every text crossing this interface is CP932 bytes, as the engine keeps it;
+// the hosts convert at their edge.
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Show the back buffer now (a synchronous repaint).
+    virtual void Present(const PresentFrame& frame) = 0;
+    // Deliver pending window messages (keys, mouse, menu commands, close).
+    virtual void PumpMessages() = 0;
+    // Called by every pass of a wait for the player (end of message, choice,
+    // the idle step at the end of a script). The headless host hands over
+    // the next scripted input here, or ends the run when none is left.
+    virtual void OnPlayerWait() {}
+    virtual bool IsActive() = 0;
+    virtual bool IsCtrlDown() = 0;
+
+    virtual void SetCaption(const std::string& text) = 0;
+    virtual MsgResult MessageBox(const std::string& text, const std::string& caption,
+                                 MsgButtons buttons, MsgIcon icon,
+                                 MsgResult defaultButton) = 0;
+    // The script error report: the debug form's line field and its three memo lines.
+    virtual void ShowScriptError(const std::string& edLine, const std::string& memo1,
+                                 const std::string& memo2, const std::string& memo3) = 0;
+
+    // Menu items by control name ("MnQSave", "MnSkip", ...).
+    virtual void SetMenuEnabled(const char* name, bool enabled) = 0;
+    virtual void SetMenuCaption(const char* name, const std::string& caption) = 0;
+    virtual void SetMenuChecked(const char* name, bool checked) = 0;
+    virtual void SetMenuVisible(const char* name, bool visible) = 0;
+
+    virtual void SetClipboardText(const std::string& text) = 0;
+
+    // The desktop: width, height and colour depth in bits per pixel.
+    virtual void DesktopMode(int& width, int& height, int& depth) = 0;
+    // The drive dialog: choose one of the given roots; -1 when cancelled.
+    virtual int SelectDrive(const std::vector<std::string>& roots) = 0;
+    // Ask the window to close (the close query runs as for the player's close).
+    virtual void RequestClose() = 0;
+};
+
+// Milliseconds, as the engine measures waits and frames.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual uint32_t Ticks() = 0;
+    virtual void Sleep(uint32_t ms) = 0;
+    // Local wall-clock time, seconds since the epoch (virtual in headless runs).
+    virtual int64_t Now() = 0;
+};
+
+Host& host();
+Clock& clock();
+void SetHost(Host* h);
+void SetClock(Clock* c);
+
+}  // namespace talex
