@@ -1,27 +1,198 @@
-// The script engine. This header grows with the interpreter; the members
-// below are what the main window and the headless host rely on.
+// The script engine: one scenario script in memory, read as a byte stream
+// with a read position. The dispatcher peeks at the next token and the
+// handler that takes a command advances the read position past its own
+// words; nothing is parsed ahead of execution.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "story/SaveData.h"
 
 namespace talex {
 
+struct CommandRow;
+
 class CScript {
 public:
+    static constexpr int kLineSize = 1024;   // line buffer, command token buffer
+    static constexpr int kArgSize = 64;      // a command argument: at most 63 bytes
+    static constexpr int kPathSize = 256;
+
     CScript();
     ~CScript();
+    CScript(const CScript&) = delete;
+    CScript& operator=(const CScript&) = delete;
 
-    // Loads "scr\name.scr" (loose file, else the script archive).
+    // Loads a script ("scr\open.scr") from a loose file, else the script
+    // archive; descrambles it and registers its voice positions. The record
+    // and the top-level flag are kept for the run. Reports its own failures.
     bool LoadScript(const std::string& path, tagSAVE_DATA* record, bool topLevel);
-    // Runs one statement; false when the top-level script has ended.
+    // Runs one statement. False means this run must stop: the program ends
+    // under the main run loop, a replay ends under the recollection player.
     bool Step();
+
     // Play modes (auto-play and skip), also resetting their menu captions.
     void SetAutoMode(bool on);
     void SetSkipMode(bool on);
+    bool AutoMode() const { return autoMode_; }
+    bool SkipMode() const { return skipMode_; }
+
+    // --- The reader ---------------------------------------------------
+    // Releases the script and sets the reader back to its state after creation.
+    void ResetReader();
+    // Steps over carriage returns and line feeds, counting lines; answers the
+    // byte at the read position (0 at the end of the data).
+    unsigned char SkipLineEnds();
+    // Peeks the next token into `buffer` (zero-terminated, at most
+    // capacity - 1 bytes) without consuming it; Advance(strlen(buffer))
+    // consumes it. An empty token means the end of the data.
+    void ReadToken(char* buffer, int capacity);
+    // Moves the read position on by n bytes (never past the end of the data).
+    void Advance(int n);
+    // Peeks, consumes and answers one argument token (at most 63 bytes, or
+    // 1023 when `capacity` says so).
+    std::string TakeToken(int capacity = kArgSize);
+    // Copies the rest of the current line into the line buffer.
+    void CopyCurrentLine();
+    // The byte at a position, 0 outside the script data.
+    unsigned char ByteAt(int pos) const {
+        return pos >= 0 && pos < size_ ? static_cast<unsigned char>(data_[pos]) : 0;
+    }
+
+    // True when a loose file or an archive entry of that name exists;
+    // reports "ファイルが存在しない" unless quiet.
+    bool ResourceExists(const std::string& path, bool quiet);
+
+    // The script error report for the current line.
+    void ReportError(const std::string& message, const std::string& detail);
+    // Reports "パラメータが不正" with the detail and answers false.
+    bool ReportParameterError(const std::string& detail);
+    // True when the text holds "=" outside two-byte characters.
+    static bool ContainsAssignment(const char* text);
+
+    // --- Expressions and flags ------------------------------------------
+    // Evaluates one value token; -2147483648 after a reported error.
+    int32_t Evaluate(const std::string& text);
+    // Replaces a token that starts with a two-byte character by its define
+    // value; answers whether it was replaced.
+    bool ExpandDefine(std::string& token) const;
+    // Flag and variable access on the current record (flag numbers 0-2047).
+    int Flag(int n) const;
+    void SetFlag(int n, int value);  // clamped to 0-255
+    int32_t& Var(char letter);
+
+    // --- Waiting ------------------------------------------------------
+    // Delivers window messages and services the engine's per-pass duties;
+    // false when the program is quitting.
+    bool Pump();
+    // Composes and presents the screen; false when composition failed.
+    bool Redraw();
+    // The step every wait loop calls once per pass; true when the wait must
+    // be abandoned (quit or return to the title).
+    bool Poll(bool redraw, bool clearFontRequest = true);
+    // Consumes a pending Decide press; answers [Effect] ClickCancel.
+    bool ConsumeClick();
+    // True when an interruptible wait must end now.
+    bool InterruptTest(bool withAutoTerm = true);
+
+    // Fast-forwarding (skip to the next choice, a line, the next script).
+    bool FastForward() const { return fastForward_; }
+    void StartFastForward();
+    void EndFastForward();
+
+    // Quick actions and screen states consulted by the menus.
+    bool returnRequest = false;
+    bool quickLoadRequest = false;
+    bool quickSaveRequest = false;
+    bool windowToggleRequest = false;
+    bool systemScreenRunning = false;
+    bool textWait = false;
+    bool redrawRequest = false;
+    int mouseX = -1, mouseY = -1;  // client coordinates; -1 when inactive
+
+    // --- Reader state, visible to the command handlers of every subsystem ---
+    const char* Data() const { return data_; }
+    int Size() const { return size_; }
+    int Position() const { return pos_; }
+    void SetPosition(int pos) { pos_ = pos < 0 ? 0 : pos > size_ ? size_ : pos; }
+    int LineNumber() const { return line_; }
+    void SetLineNumber(int n) { line_ = n; }
+    const char* LineText() const { return lineBuf_; }
+    const char* CommandToken() const { return cmdBuf_; }
+    const char* ScriptPath() const { return path_; }
+    bool TopLevel() const { return topLevel_; }
+    tagSAVE_DATA* Record() const { return record_; }
+    // The debug menu's line copy: "%s (%d)\r\n" with the script name and the
+    // line number, then the statement's lines.
+    std::string LineCopyText() const;
+
+private:
+    friend struct CommandRow;
+    bool ReadScriptBytes(const std::string& path);
+    void ReportLoadError(int number, const char* message, const std::string& path);
+    void VoicePrescan();
+    bool EndOfScript();
+    bool IdleAtEnd();
+
+    // Statements.
+    bool Comment();
+    bool Assignment();
+    bool Condition();
+    bool SkipBlock();
+    // 1: block-start mode answers any significant byte, 0: brace mode.
+    int NextSignificant(bool braceMode);
+    bool TermAt(const std::string& text, size_t& i, std::string& term) const;
+
+public:
+    // Command handlers; each advances past its word and its arguments.
+    bool CmdArgsOnly(const CommandRow& row);
+    bool CmdMessageText(const CommandRow& row);
+    bool CmdBreak(const CommandRow& row);
+    bool CmdGoto(const CommandRow& row);
+    bool CmdChange(const CommandRow& row);
+    bool CmdChangeKaisou(const CommandRow& row);
+    bool CmdTitle(const CommandRow& row);
+    bool CmdKaisouEnd(const CommandRow& row);
+    bool CmdDefine(const CommandRow& row);
+    bool CmdDefCg(const CommandRow& row);
+    bool CmdNameCheck(const CommandRow& row);
+    bool CmdRandom(const CommandRow& row);
+    bool CmdParamCalc(const CommandRow& row);
+    bool CmdSetReadMode(const CommandRow& row);
+    bool CmdDefSp(const CommandRow& row);
+    bool CmdWait(const CommandRow& row);
+    bool CmdSleep(const CommandRow& row);
+
+private:
+    bool ChangeScript(const std::string& name, bool endsReplay);
+    bool WaitFor(const std::string& duration, bool interruptible);
+
+    char* data_ = nullptr;
+    int32_t size_ = 0;
+    int32_t pos_ = 1;
+    int32_t line_ = 1;
+    int32_t lineLength_ = 0;
+    char lineBuf_[kLineSize] = {};
+    char cmdBuf_[kLineSize] = {};
+    char path_[kPathSize] = {};
+    bool topLevel_ = true;
+    tagSAVE_DATA* record_ = nullptr;
+
+    bool autoMode_ = false;
+    bool skipMode_ = false;
+    bool fastForward_ = false;
 };
 
 extern CScript* g_script;
+
+// The end-of-script report latch: true while an end of script is still to
+// be reported; set again by the return to the title.
+extern bool g_reportScriptEnd;
+// Debug switch "分岐無視": every condition holds, jumps and script changes
+// are not made, and the end of a script starts the next one of the archive.
+extern bool g_ignoreBranches;
+// Debug jump-to-line target (0 = none); the skip to the next script sets 32000.
+extern int32_t g_jumpLine;
 
 }  // namespace talex

@@ -1,0 +1,317 @@
+// The lowest layer of the script engine: loading a script, the readers every
+// command handler uses, the resource check and the script error report.
+#include "script/Script.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <new>
+
+#include "platform/Encoding.h"
+#include "platform/Host.h"
+#include "platform/Paths.h"
+#include "script/VoicePositions.h"
+
+namespace talex {
+
+CScript* g_script = nullptr;
+bool g_reportScriptEnd = true;
+bool g_ignoreBranches = false;
+int32_t g_jumpLine = 0;
+
+namespace {
+
+// The key of the repeating XOR that scrambles script bytes 1 to the end.
+constexpr unsigned char kScrambleKey[7] = {0x5C, 0x1E, 0x67, 0x2B, 0x09, 0x71, 0x3A};
+
+// Loader failure numbers shown in place of the script name and line.
+constexpr int kErrOpen = 478;
+constexpr int kErrSize = 485;
+constexpr int kErrMemory = 492;
+constexpr int kErrRead = 499;
+
+// The script name of the record, which need not be terminated.
+std::string RecordScriptName(const tagSAVE_DATA* record) {
+    if (!record) return std::string();
+    const char* n = record->scriptName;
+    return std::string(n, strnlen(n, sizeof record->scriptName));
+}
+
+}  // namespace
+
+CScript::CScript() { ResetReader(); }
+
+CScript::~CScript() {
+    ResetReader();
+    path_[0] = 0;
+}
+
+void CScript::ResetReader() {
+    delete[] data_;
+    data_ = nullptr;
+    size_ = 0;
+    lineBuf_[0] = 0;
+    cmdBuf_[0] = 0;
+    line_ = 1;
+    pos_ = 1;
+    lineLength_ = 0;
+    returnRequest = false;
+    quickLoadRequest = false;
+    quickSaveRequest = false;
+    windowToggleRequest = false;
+    systemScreenRunning = false;
+    textWait = false;
+}
+
+bool CScript::LoadScript(const std::string& path, tagSAVE_DATA* record, bool topLevel) {
+    ResetReader();
+    // Skipping to a line stops at the first message of the next script.
+    if (g_jumpLine != 0) g_jumpLine = 1;
+    topLevel_ = topLevel;
+    record_ = record;
+
+    if (!ReadScriptBytes(path)) return false;
+
+    if (data_[0] == 'X') {
+        for (int32_t i = 1; i < size_; ++i)
+            data_[i] = static_cast<char>(data_[i] ^ kScrambleKey[(i - 1) % 7]);
+        data_[0] = 'N';
+    }
+
+    size_t n = path.size() < kPathSize - 1 ? path.size() : kPathSize - 1;
+    std::memcpy(path_, path.data(), n);
+    path_[n] = 0;
+    returnRequest = quickLoadRequest = quickSaveRequest = false;
+    systemScreenRunning = false;
+    textWait = false;
+
+    // Read mode (flag 2023) replays text without read tracking.
+    if (!record_ || record_->flags[2023] == 0) VoicePrescan();
+    return true;
+}
+
+// Reads the whole script into data_, reporting the loader's failures.
+bool CScript::ReadScriptBytes(const std::string& path) {
+    std::ifstream in(ResolveGamePath(path), std::ios::binary);
+    if (!in) {
+        // The script archive joins this lookup when archive reading lands.
+        ReportLoadError(kErrOpen, "オープンできません", path);
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    std::streamoff fileSize = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (fileSize <= 0 || fileSize > INT32_MAX - 1) {
+        ReportLoadError(kErrSize, "サイズがおかしい", path);
+        return false;
+    }
+    size_ = static_cast<int32_t>(fileSize);
+    // One spare zero byte keeps every C-string view of the data terminated.
+    data_ = new (std::nothrow) char[static_cast<size_t>(size_) + 1];
+    if (!data_) {
+        size_ = 0;
+        ReportLoadError(kErrMemory, "メモリが足りません", path);
+        return false;
+    }
+    in.read(data_, size_);
+    if (in.gcount() != size_) {
+        ResetReader();
+        ReportLoadError(kErrRead, "読み取りサイズがおかしい", path);
+        return false;
+    }
+    data_[size_] = 0;
+    return true;
+}
+
+void CScript::ReportLoadError(int number, const char* message, const std::string& path) {
+    char edLine[64];
+    std::snprintf(edLine, sizeof edLine, "%s (%d)", "SCRIPT", number);
+    host().ShowScriptError(edLine, Sj("スクリプトエラー"), Sj(message) + " ", path);
+}
+
+void CScript::VoicePrescan() {
+    std::string key = path_;
+    g_voicePositions.Clear(key);
+    int32_t i = 1;
+    while (i < size_) {
+        unsigned char c = ByteAt(i);
+        if (IsLeadByte(c)) {
+            i += 2;
+            continue;
+        }
+        if (c == ';') {
+            while (i < size_ && data_[i] != '\n') ++i;
+            continue;
+        }
+        if (c == 'v' && i + 7 <= size_ && std::memcmp(data_ + i, "vo_sel ", 7) == 0) {
+            g_voicePositions.Add(key, i);
+            i += 7;
+            // The count that follows reserves one ordinal per option; all of
+            // them stand at the start of the number.
+            int32_t numberAt = i;
+            int32_t j = i;
+            while (j < size_ && (data_[j] == ' ' || data_[j] == '\t')) ++j;
+            bool negative = false;
+            if (j < size_ && (data_[j] == '-' || data_[j] == '+')) negative = data_[j++] == '-';
+            long count = 0;
+            while (j < size_ && data_[j] >= '0' && data_[j] <= '9' && count < CVoicePositions::kLimit)
+                count = count * 10 + (data_[j++] - '0');
+            if (negative) count = 0;
+            for (long k = 0; k < count; ++k) g_voicePositions.Add(key, numberAt);
+            i += 1;
+            continue;
+        }
+        if (c == 'v' && ByteAt(i + 1) == 'o' && (ByteAt(i + 2) == ' ' || ByteAt(i + 2) == '\t')) {
+            unsigned char before = ByteAt(i - 1);
+            if (before == ' ' || before == '\t' || before == '\r' || before == '\n') {
+                g_voicePositions.Add(key, i);
+                i += 3;
+                continue;
+            }
+        }
+        ++i;
+    }
+}
+
+unsigned char CScript::SkipLineEnds() {
+    while (pos_ < size_) {
+        char c = data_[pos_];
+        if (c == '\n') {
+            ++line_;
+            lineLength_ = 0;
+        } else if (c != '\r') {
+            break;
+        }
+        ++pos_;
+    }
+    return ByteAt(pos_);
+}
+
+void CScript::ReadToken(char* buffer, int capacity) {
+    SkipLineEnds();
+    while (pos_ < size_ && (data_[pos_] == ' ' || data_[pos_] == '\t')) {
+        ++pos_;
+        SkipLineEnds();
+    }
+    bool quoted = pos_ < size_ && data_[pos_] == '"';
+    if (quoted) ++pos_;
+    int n = 0;
+    const char* p = data_ + pos_;
+    int avail = size_ - pos_;
+    if (avail < 0) avail = 0;
+    if (quoted) {
+        while (n < capacity && n < avail && p[n] != '"') {
+            buffer[n] = p[n];
+            ++n;
+        }
+    } else {
+        while (n < capacity && n < avail) {
+            char c = p[n];
+            if (c == ' ' || c == '\t' || c == '\r' || c == 0) break;
+            buffer[n] = c;
+            ++n;
+        }
+    }
+    if (n >= capacity) {
+        ReportError(Sj("トークンが長すぎる"), "");
+        n = capacity - 1;
+    }
+    buffer[n] = 0;
+    if (quoted) ++pos_;
+}
+
+void CScript::Advance(int n) {
+    int64_t p = static_cast<int64_t>(pos_) + n;
+    pos_ = p > size_ ? size_ : p < 0 ? 0 : static_cast<int32_t>(p);
+}
+
+std::string CScript::TakeToken(int capacity) {
+    char buffer[kLineSize];
+    if (capacity > kLineSize) capacity = kLineSize;
+    ReadToken(buffer, capacity);
+    size_t n = std::strlen(buffer);
+    Advance(static_cast<int>(n));
+    return std::string(buffer, n);
+}
+
+void CScript::CopyCurrentLine() {
+    int n = 0;
+    int32_t p = pos_;
+    while (p < size_) {
+        char c = data_[p];
+        if (c == '\r' || c == '\n') break;
+        if (n == kLineSize - 1) {
+            ReportError(Sj("１行が１０２４文字を超えている"), "");
+            break;
+        }
+        lineBuf_[n++] = c;
+        ++p;
+    }
+    lineBuf_[n] = 0;
+}
+
+bool CScript::ResourceExists(const std::string& path, bool quiet) {
+    if (GameFileExists(path)) return true;
+    // Archive entries count once archive reading lands.
+    if (!quiet) ReportError(Sj("ファイルが存在しない"), path);
+    return false;
+}
+
+void CScript::ReportError(const std::string& message, const std::string& detail) {
+    char edLine[128];
+    std::snprintf(edLine, sizeof edLine, "%s (%d)", RecordScriptName(record_).c_str(), line_);
+    host().ShowScriptError(edLine, Sj("スクリプトエラー"), message + " " + detail, lineBuf_);
+}
+
+bool CScript::ReportParameterError(const std::string& detail) {
+    ReportError(Sj("パラメータが不正"), detail);
+    return false;
+}
+
+bool CScript::ContainsAssignment(const char* text) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (IsLeadByte(*p)) {
+            if (!p[1]) break;
+            ++p;
+            continue;
+        }
+        if (*p == '=') return true;
+    }
+    return false;
+}
+
+std::string CScript::LineCopyText() const {
+    char head[128];
+    std::snprintf(head, sizeof head, "%s (%d)\r\n", RecordScriptName(record_).c_str(), line_);
+    std::string text = head;
+    const char* s = lineBuf_;
+    while (true) {
+        const char* e = std::strchr(s, '\n');
+        text.append(s, e ? e - s : std::strlen(s));
+        text += "\r\n";
+        if (!e) break;
+        s = e + 1;
+    }
+    return text;
+}
+
+void CScript::SetAutoMode(bool on) {
+    autoMode_ = on;
+    host().SetMenuCaption("MnSkip", on ? Sj("自動再生中(&A)") : Sj("自動再生(&A)"));
+}
+
+void CScript::SetSkipMode(bool on) {
+    skipMode_ = on;
+    host().SetMenuCaption("MnSkip2", on ? Sj("スキップ中(&S)") : Sj("スキップ(&S)"));
+}
+
+bool CScript::Step() {
+    ReadToken(cmdBuf_, kLineSize);
+    CopyCurrentLine();
+    if (!cmdBuf_[0]) return false;
+    Advance(static_cast<int>(std::strlen(cmdBuf_)));
+    return true;
+}
+
+}  // namespace talex
