@@ -37,6 +37,18 @@ public:
     int Count() const { return count_; }
     const char* EntryName(int index) const;
 
+    bool IsOpen() const { return file_ && file_->IsOpen(); }
+    // The index entry `index` as stored, or null beyond the index (for the
+    // archive tool's listing).
+    const Entry* EntryAt(int index) const;
+    // How many bytes of the current entry lie inside the archive file: the
+    // entry size unless the index points past the end. Readers allocate this
+    // much, never more, so a damaged index cannot make them allocate what
+    // the file does not hold.
+    int64_t EntryAvailable();
+    // The size of the archive file itself.
+    int64_t FileSize() const { return fileSize_; }
+
 private:
     std::unique_ptr<CFile> file_;
     int count_ = 0;
@@ -44,7 +56,14 @@ private:
     bool sequential_ = false;
     std::vector<Entry> index_;
     std::unique_ptr<CArcFile> overlay_;
-    // Implementation state may grow here.
+    // Each entry's name up to its NUL and at most 24 bytes, so that a name
+    // stored without a NUL still ends inside its entry.
+    std::vector<std::string> names_;
+    int64_t fileSize_ = 0;
+
+    bool ReadIndexed(bool scrambledIndex);
+    bool ReadSequential(bool scrambledIndex);
+    void AddEntry(const Entry& entry);
 };
 
 // The three archives of the process (created at start-up, may be null).

@@ -24,6 +24,8 @@ public:
     int Read(void* buffer, int n);
     int Write(const void* buffer, int n);
     int Size();
+    // The size without the 2 GB limit of Size(), for the archive reader's checks.
+    int64_t Size64();
     bool Seek(int64_t distance, Origin origin);
     // "%04d/%02d/%02d %02d:%02d" of the last-write time, local time; "Error" on failure.
     bool TimeText(std::string& out);
