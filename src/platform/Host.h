@@ -12,6 +12,8 @@ namespace talex {
 enum class MsgButtons { Ok, OkCancel, YesNo };
 enum class MsgIcon { None, Stop, Question, Warning, Info };
 enum class MsgResult { Ok, Cancel, Yes, No };
+// What the engine waits for when it waits for the player.
+enum class PlayerWait { Input, Choice, Idle };
 
 // What a repaint needs: the finished 800x600 back buffer and how the window
 // shows it (shake offsets, zoom). Valid only during the call to Present.
@@ -34,10 +36,12 @@ public:
     virtual void Present(const PresentFrame& frame) = 0;
     // Deliver pending window messages (keys, mouse, menu commands, close).
     virtual void PumpMessages() = 0;
-    // Called by every pass of a wait for the player (end of message, choice,
-    // the idle step at the end of a script). The headless host hands over
-    // the next scripted input here, or ends the run when none is left.
-    virtual void OnPlayerWait() {}
+    // Called by every pass of a wait for the player (end of message, choice;
+    // Idle for the idle step at the end of a script). The headless host hands
+    // over the next scripted input here, or ends the run when none is left.
+    virtual void OnPlayerWait(PlayerWait kind = PlayerWait::Input) {}
+    // Windowed or full-screen layout of the window.
+    virtual void SetDisplayMode(bool windowed) {}
     virtual bool IsActive() = 0;
     virtual bool IsCtrlDown() = 0;
 
@@ -71,7 +75,8 @@ public:
     virtual ~Clock() = default;
     virtual uint32_t Ticks() = 0;
     virtual void Sleep(uint32_t ms) = 0;
-    // Local wall-clock time, seconds since the epoch (virtual in headless runs).
+    // Local wall-clock time as seconds since 1970-01-01 00:00 local time
+    // (decode with gmtime); virtual in headless runs.
     virtual int64_t Now() = 0;
 };
 

@@ -1,0 +1,117 @@
+#include "platform/CommandLine.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/Paths.h"
+
+namespace talex {
+
+bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& error) {
+    auto needValue = [&](int& i, std::string& into) {
+        if (i + 1 >= argc) {
+            error = std::string(argv[i]) + " needs a value";
+            return false;
+        }
+        into = argv[++i];
+        return true;
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--headless") {
+            out.headless = true;
+        } else if (a == "--game") {
+            if (!needValue(i, out.gameDir)) return false;
+        } else if (a == "--input") {
+            if (!needValue(i, out.inputFile)) return false;
+        } else if (a == "--auto") {
+            out.autoPlay = true;
+        } else if (a == "--steps") {
+            std::string v;
+            if (!needValue(i, v)) return false;
+            char* end = nullptr;
+            out.steps = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || out.steps < 0) {
+                error = "--steps needs a number";
+                return false;
+            }
+        } else if (a == "--time") {
+            if (!needValue(i, out.startTime)) return false;
+        } else if (a == "--dump-record") {
+            if (!needValue(i, out.dumpRecord)) return false;
+        } else if (a == "--screenshot") {
+            if (!needValue(i, out.screenshot)) return false;
+        } else if (a.size() > 1 && a[0] == '-') {
+            error = "unknown option " + a;
+            return false;
+        } else {
+            out.words.push_back(a);
+        }
+    }
+    if (!out.headless && (!out.inputFile.empty() || out.autoPlay || out.steps >= 0 ||
+                          !out.startTime.empty() || !out.dumpRecord.empty() ||
+                          !out.screenshot.empty())) {
+        error = "--input, --auto, --steps, --time, --dump-record and --screenshot need --headless";
+        return false;
+    }
+    if (!out.inputFile.empty() && out.autoPlay) {
+        error = "--input and --auto exclude each other";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+std::string Absolute(const std::string& p) {
+    if (!p.empty() && p[0] == '/') return p;
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return p;
+    return std::string(cwd) + "/" + p;
+}
+
+bool HoldsGameData(const std::string& dir) {
+    for (const char* name : {"scr.dat", "scr/open.scr", "scr\\open.scr"}) {
+        std::string p = ResolveGamePath(dir + "/" + name);
+        struct stat st;
+        if (stat(p.c_str(), &st) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string ExecutableFolder() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string p(buf, n);
+    size_t slash = p.rfind('/');
+    return slash == std::string::npos ? "." : p.substr(0, slash);
+}
+
+std::string IniFileName() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string name = n > 0 ? std::string(buf, n) : "talex";
+    size_t slash = name.rfind('/');
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name + ".ini";
+}
+
+std::string ChooseGameFolder(const std::string& given) {
+    if (!given.empty()) return Absolute(given);
+    std::string cwd = Absolute(".");
+    if (HoldsGameData(cwd)) return cwd.substr(0, cwd.size() - 2);
+    std::string demo = ExecutableFolder() + "/demo-game";
+    struct stat st;
+    if (stat(demo.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return demo;
+    return cwd.substr(0, cwd.size() - 2);
+}
+
+}  // namespace talex

@@ -1,0 +1,35 @@
+// The command line shared by the window and the headless run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace talex {
+
+struct CommandLine {
+    bool headless = false;
+    std::string gameDir;            // --game, as given
+    std::vector<std::string> words; // arguments that are not options
+    // Headless only.
+    std::string inputFile;
+    bool autoPlay = false;
+    long steps = -1;
+    std::string startTime;          // YYYY-MM-DDTHH:MM:SS
+    std::string dumpRecord;
+    std::string screenshot;
+};
+
+// Parses argv; on a bad argument answers false with a message in `error`.
+bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& error);
+
+// The game folder: --game, else the current folder when it holds game data,
+// else the bundled demo game beside the executable. Answers an absolute path.
+std::string ChooseGameFolder(const std::string& given);
+
+// The folder of the running executable.
+std::string ExecutableFolder();
+
+// The configuration file's name: the executable's base name with ".ini".
+std::string IniFileName();
+
+}  // namespace talex

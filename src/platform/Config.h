@@ -1,0 +1,132 @@
+// The player's settings, read from the .ini file at start-up and written on a
+// confirmed close and by the options dialog.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace talex {
+
+constexpr int kMaxCharaRows = 20;
+// Rows of this game's character voice table (ten characters and the row
+// for all other voices).
+constexpr int kCharaRows = 11;
+
+struct Config {
+    // [Display]
+    int refresh = 60;
+    int timeDisplay = 0;
+    bool date = false;
+    int timeTop = 0;
+    int drawWait = 0;
+    // [User] (CP932; at most 11 bytes each)
+    std::string userName;
+    std::string userFamily;
+    // [Message]
+    int messageSpeed = 0;
+    bool readed = true;
+    int readedLumi = 128;
+    int readedLumi2 = 128;
+    int mojiType = 0;
+    int retPosi = 0;
+    // [Skip2] skip mode
+    bool skip2Cancel = true;
+    bool skip2Unread = true;
+    int skip2Wait = 5;
+    // [Skip] auto-play
+    int skipWait = 5;
+    bool skipVoice = false;
+    bool skipEffect = false;
+    bool skipCancel = true;
+    bool skipUnread = true;
+    // [SkipSelect]
+    bool skipSelectUnread = true;
+    // [Window]
+    int windowRed = 0, windowGreen = 0, windowBlue = 0;
+    int windowAlpha = 128;
+    bool windowGuide = true;
+    int windowDrag = 1;
+    bool windowFrame = true;
+    bool windowBoard = true;
+    bool windowIcon = true;
+    // [Volume]
+    int volBgm = 100, volSe = 100, volVoice = 100;
+    int volPan = 10;
+    int volSeX = 100;
+    bool bgmOn = true, seOn = true, voOn = true, seXOn = true;
+    // [Save]
+    bool overWriteCheck = true;
+    bool recall = false;
+    bool samWin = true;
+    bool samSaveBig = true;
+    // [Effect]
+    int effectSpeed = -4;
+    bool clickCancel = false;
+    bool waitCancel = false;
+    // [Voice]
+    bool voiceNext = false;
+    int voiceRate = 0;
+    bool voiceGuide = true;
+    int voiceGuideNo = 0;
+    // [Bgm]
+    bool allBgm = false;
+    bool bgmDown = true;
+    int bgmDownRate = 2;
+    // [Key]
+    int keyRepeat = 2;
+    bool keyContext = true;
+    // [Log]
+    int logLumi = 160;
+    bool logExit = true;
+    bool logCg = true;
+    bool logBgm = true;
+    bool logVoice = true;
+    int logIcon = 0;
+    int logWheel = 1;
+    // [Movie]
+    int moviePlay = 1;
+    // [System]
+    bool noActive = false;
+    // [Koukando]
+    int koukandoAlpha = 128;
+    // [Mouse]
+    int mouseType = 0;
+    std::string mouseName;
+    // [CharaVoice], [CharaVolume]
+    bool charaVoice[kMaxCharaRows];
+    int charaVolume[kMaxCharaRows];
+    // [Novel]
+    int novelRate = 128;
+    int novelSpd = 3;
+    bool novelDisp = true;
+    bool novelMoji = true;
+    bool novelPage = false;
+    // [Niji]
+    bool rain1 = true;
+    bool rain2 = false;
+    // [Editor] (the debug window's editor fields)
+    std::string editorPath;
+    std::string editorScrPath;
+    std::string editorJumpOption;
+
+    // The full-screen refresh rates offered and the one selected.
+    std::vector<int> refreshList{60};
+    int refreshIndex = 0;
+
+    Config();
+};
+
+extern Config g_config;
+
+// Reads every key (a missing file, section or key gives the default) and
+// answers [Display] Window. Font and windowed flag are returned to their
+// owners by the caller: the font goes to the main window's state.
+bool ReadConfig(const std::string& path, Config& config);
+// Writes every key in the table's order; `windowed` comes from the screen object.
+void WriteConfig(const std::string& path, const Config& config, bool windowed);
+
+// [Effect] Speed as stored by older versions (a positive frame count) to the
+// slider's scale (0 fastest, more negative slower).
+int ConvertEffectSpeed(int v);
+
+}  // namespace talex

@@ -1,0 +1,270 @@
+#include "platform/Engine.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "files/ArcFile.h"
+#include "graphics/DIB.h"
+#include "platform/Config.h"
+#include "platform/Encoding.h"
+#include "platform/Globals.h"
+#include "platform/Host.h"
+#include "platform/Paths.h"
+#include "script/Script.h"
+#include "story/SaveData.h"
+
+namespace talex {
+
+namespace {
+const char kAppCaption[] = "TALEX ver 2.70";
+
+void StartupBox(const std::string& text) {
+    host().MessageBox(text, kAppCaption, MsgButtons::Ok, MsgIcon::Stop, MsgResult::Ok);
+}
+
+bool IsOpenScript() { return EqualsNoCase(g_saveData.scriptName, "open"); }
+}  // namespace
+
+Engine::Engine(Options options) : options_(std::move(options)) {
+    iniPath_ = options_.gameDir + "/" + options_.iniName;
+}
+
+Engine::~Engine() {
+    if (!destroyed_) Destroy();
+}
+
+void Engine::Construct() {
+    g_main = MainState();
+    g_debugMode = false;
+    for (const std::string& a : options_.args) {
+        // The first argument that is not an option decides.
+        g_debugMode = a == "OpenDebugMode";
+        break;
+    }
+    SeedRandom(static_cast<uint32_t>(clock().Now()));
+    FreshRecord(g_saveData);
+    if (!g_debugMode) {
+        for (const char* name : {"Save800.dat", "Save900.dat"}) {
+            std::string path = options_.gameDir + "/" + name;
+            std::remove(path.c_str());
+        }
+    }
+}
+
+void Engine::Fatal(const std::string& message) {
+    StartupBox(message);
+    g_main.quit = true;
+    fatal_ = true;
+}
+
+bool Engine::StartUp() {
+    // The program folder is the game folder: every relative name below is
+    // resolved inside it.
+    if (options_.gameDir.empty() || chdir(options_.gameDir.c_str()) != 0) {
+        Fatal(Sj("フォルダが変更できません"));
+        return false;
+    }
+    host().SetCaption(Sj("トワイリヨ"));
+    host().SetMenuCaption("MnFull16", Sj("全画面(&0)"));
+    host().SetMenuVisible("MnFull16", false);
+    host().SetMenuVisible("MnFull32", false);
+
+    g_screen = new CDIB;
+    if (!g_screen->Create()) {
+        delete g_screen;
+        g_screen = nullptr;
+        Fatal(Sj("画面の作成に失敗しました"));
+        return false;
+    }
+    host().SetMenuVisible("MnFull16", true);
+
+    // The sprite layers, the audio codec, the sound device and its seven
+    // buffers are created here once their subsystems exist.
+
+    OpenArchives();
+    if (fatal_) return false;
+
+    // The read-tracking record is loaded here once read tracking exists.
+
+    g_script = new CScript;
+    if (!g_script->LoadScript("scr\\open.scr", &g_saveData, true) && !g_debugMode) {
+        Fatal(Sj("シナリオが初期化できません"));
+        return false;
+    }
+    g_script->SetAutoMode(false);
+    g_script->SetSkipMode(false);
+
+    bool windowed = ReadConfig(iniPath_, g_config);
+
+    int w = 0, h = 0, depth = 0;
+    host().DesktopMode(w, h, depth);
+    if (w < 800 || h < 600 || depth < 15) {
+        StartupBox(Sj("デスクトップを ") + "800" + Sj(" × ") + "600" + " " +
+                   Sj("ハイカラー以上にして下さい"));
+        g_main.quit = true;
+        fatal_ = true;
+        host().RequestClose();
+        return false;
+    }
+
+    g_screen->SetWindowed(windowed);
+    host().SetDisplayMode(windowed);
+    host().SetMenuChecked("MnWindow", windowed);
+    host().SetMenuChecked("MnFull16", !windowed);
+    // The message fonts and the configured mouse cursor are the window's.
+    startedUp_ = true;
+    return true;
+}
+
+void Engine::OpenArchives() {
+    const std::string dataError = Sj("データファイルが読めません") + "\n";
+    g_scrArc = new CArcFile;
+    if (!g_scrArc->Open("scr.dat", true) && !g_debugMode) StartupBox(dataError + "scr.dat");
+    g_scrArc->AttachOverlay("arc2.scr", true);
+
+    g_cgArc = new CArcFile;
+    if (!g_cgArc->Open("cg.dat", true) && !g_debugMode) StartupBox(dataError + "cg.dat");
+    g_cgArc->AttachOverlay("arc2.cg", true);
+
+    g_wavArc = new CArcFile;
+    bool opened = g_wavArc->Open("wav.dat", false);
+    if (!g_debugMode) {
+        if (opened) {
+            g_wavArc->AttachOverlay("arc2.wav", false);
+        } else {
+            std::vector<std::string> roots = OpticalMountPoints();
+            int choice = host().SelectDrive(roots);
+            std::string root = choice >= 0 && choice < static_cast<int>(roots.size())
+                                   ? roots[choice] : std::string();
+            if (!root.empty() && root.back() != '/') root += '/';
+            if (root.empty() || !g_wavArc->Open(root + "image/wav.dat", false)) {
+                Fatal(dataError + "wav.dat");
+                return;
+            }
+            g_wavArc->AttachOverlay(root + "image/arc2.wav", false);
+        }
+    }
+    // An archive holds one overlay: this one replaces the overlay above.
+    g_wavArc->AttachOverlay("arc3.wav", false);
+}
+
+void Engine::RunLoop() {
+    if (!startedUp_) return;
+    for (;;) {
+        host().PumpMessages();
+        if (g_main.quit) break;
+        if (!host().IsActive() && !g_config.noActive) {
+            // Paused in the background: let the window wait for its messages.
+            clock().Sleep(10);
+            continue;
+        }
+        ++steps_;
+        if (!g_script->Step()) {
+            g_main.quit = true;
+            host().RequestClose();
+            break;
+        }
+        if (g_main.titleReturn) ReturnToTitle();
+        if (options_.maxSteps >= 0 && steps_ >= options_.maxSteps) g_main.quit = true;
+        if (g_main.quit) break;
+    }
+}
+
+void Engine::SaveResumeSlot() {
+    // Slot 700 is written here once saving exists.
+}
+
+void Engine::ReturnToTitle() {
+    if (!IsOpenScript()) SaveResumeSlot();
+    g_main.titleReturn = false;
+    g_script->SetAutoMode(false);
+    g_script->SetSkipMode(false);
+    std::memset(g_saveData.flags, 0, sizeof g_saveData.flags);
+    std::memset(g_saveData.layerNames, 0, sizeof g_saveData.layerNames);
+    g_script->LoadScript("scr\\open.scr", &g_saveData, true);
+    // Sprite layers and sound buffers are reset here once they exist.
+    if (g_screen) {
+        g_screen->Compose();
+        g_screen->Present();
+    }
+    std::strcpy(g_saveData.scriptName, "open");
+}
+
+bool Engine::CloseQuery() {
+    if (g_main.quit) return true;
+    MsgResult r = host().MessageBox(Sj("本当に終了してもよろしいですか？"), Sj("確認"),
+                                    MsgButtons::YesNo, MsgIcon::Question, MsgResult::No);
+    if (r != MsgResult::Yes) return false;
+    if (!IsOpenScript()) SaveResumeSlot();
+    // The read marks are saved here once read tracking exists.
+    g_main.quit = true;
+    WriteConfig(iniPath_, g_config, g_screen ? g_screen->Windowed() : true);
+    return true;
+}
+
+void Engine::TitleClick() {
+    MsgResult r = host().MessageBox(Sj("タイトル画面に戻りますか？"), Sj("確認"),
+                                    MsgButtons::YesNo, MsgIcon::Question, MsgResult::No);
+    if (r == MsgResult::Yes) g_main.titleReturn = true;
+}
+
+void Engine::Destroy() {
+    destroyed_ = true;
+    if (startedUp_) host().SetDisplayMode(true);
+    delete g_script;
+    g_script = nullptr;
+    if (g_screen) g_screen->Destroy();
+    delete g_screen;
+    g_screen = nullptr;
+    for (CArcFile** arc : {&g_scrArc, &g_cgArc, &g_wavArc}) {
+        delete *arc;
+        *arc = nullptr;
+    }
+}
+
+std::vector<std::string> OpticalMountPoints(const std::string& mountsFile) {
+    std::vector<std::string> roots;
+    std::ifstream in(mountsFile);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string dev, mount, type;
+        if (!(fields >> dev >> mount >> type)) continue;
+        if (type != "iso9660" && type != "udf") continue;
+        // /proc/mounts writes blanks in paths as \040.
+        std::string decoded;
+        for (size_t i = 0; i < mount.size(); ++i) {
+            if (mount[i] == '\\' && i + 3 < mount.size()) {
+                decoded += static_cast<char>(std::stoi(mount.substr(i + 1, 3), nullptr, 8));
+                i += 3;
+            } else {
+                decoded += mount[i];
+            }
+        }
+        roots.push_back(decoded);
+    }
+    return roots;
+}
+
+}  // namespace talex
+
+namespace talex {
+
+bool Engine::MenuCommand(const std::string& name) {
+    if (name == "MnTitle" || name == "CmTitle") {
+        TitleClick();
+    } else if (name == "MnExit" || name == "CmExit") {
+        host().RequestClose();
+    } else {
+        // The commands of the message window, saving, play modes and the
+        // debug menu arrive with those subsystems.
+        return false;
+    }
+    return true;
+}
+
+}  // namespace talex

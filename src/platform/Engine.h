@@ -1,0 +1,64 @@
+// The main window's engine half: the start-up sequence, the run loop, the
+// return to the title, the close query and the shutdown order. The Qt window
+// and the headless host both drive the engine through this class, so a
+// headless run goes through exactly the player's sequence.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace talex {
+
+class Engine {
+public:
+    struct Options {
+        std::string gameDir;        // absolute path of the game folder
+        std::string iniName = "talex.ini";
+        std::vector<std::string> args;  // arguments that are not options
+        long maxSteps = -1;         // headless: stop after this many statements
+    };
+
+    explicit Engine(Options options);
+    ~Engine();
+
+    // The window's constructor steps: debug switch, random seed, removal of
+    // the quick-save slots.
+    void Construct();
+    // The start-up sequence. False after a fatal failure (the quit flag is set).
+    bool StartUp();
+    // The run loop; returns when the quit flag is set.
+    void RunLoop();
+    // The return to the title (run by the run loop on request).
+    void ReturnToTitle();
+    // The close query: true allows the window to close.
+    bool CloseQuery();
+    // `MnTitleClick`: asks, then requests the return to the title.
+    void TitleClick();
+    // A menu command by its control name ("MnTitle", "CmExit", ...); false
+    // when no such command exists.
+    bool MenuCommand(const std::string& name);
+    // Destroys the engine objects in the shutdown order.
+    void Destroy();
+
+    bool StartedUp() const { return startedUp_; }
+    bool FatalStartFailure() const { return fatal_; }
+    long StepsRun() const { return steps_; }
+    const std::string& IniPath() const { return iniPath_; }
+
+private:
+    void Fatal(const std::string& message);
+    void OpenArchives();
+    void SaveResumeSlot();
+
+    Options options_;
+    std::string iniPath_;
+    bool startedUp_ = false;
+    bool fatal_ = false;
+    bool destroyed_ = false;
+    long steps_ = 0;
+};
+
+// Mount points of optical media (iso9660 or udf), for the drive dialog.
+std::vector<std::string> OpticalMountPoints(const std::string& mountsFile = "/proc/self/mounts");
+
+}  // namespace talex

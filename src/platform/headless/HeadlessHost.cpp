@@ -1,0 +1,324 @@
+#include "platform/headless/HeadlessHost.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <sstream>
+
+#include "platform/Encoding.h"
+#include "platform/Engine.h"
+#include "platform/Globals.h"
+#include "script/InputMask.h"
+
+namespace talex {
+
+namespace {
+
+// One frame of the display at 60 Hz, in microseconds.
+constexpr uint64_t kFrameMicros = 16667;
+
+std::string OneLine(const std::string& cp932) {
+    std::string u = Cp932ToUtf8(cp932);
+    std::string out;
+    for (char c : u) {
+        if (c == '\n') out += "\\n";
+        else if (c != '\r') out += c;
+    }
+    return out;
+}
+
+const struct {
+    const char* name;
+    uint32_t bit;
+} kKeys[] = {
+    {"Enter", kInputDecide}, {"Space", kInputDecide}, {"Escape", kInputCancel},
+    {"PageUp", kInputPageUp}, {"PageDown", kInputPageDown}, {"Home", kInputHome},
+    {"End", kInputEnd}, {"Left", kInputLeft}, {"Right", kInputRight},
+    {"Up", kInputUp}, {"Down", kInputDown}, {"F1", kInputF1}, {"F2", kInputF2},
+};
+
+bool IsPlayerEvent(InputEvent::Kind k) {
+    switch (k) {
+        case InputEvent::Click:
+        case InputEvent::RClick:
+        case InputEvent::MClick:
+        case InputEvent::Wheel:
+        case InputEvent::Key:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool ParseInt(const std::string& s, int& v) {
+    char* end = nullptr;
+    long n = std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || *end) return false;
+    v = static_cast<int>(n);
+    return true;
+}
+
+}  // namespace
+
+bool ParseInput(const std::string& content, std::deque<InputEvent>& out, std::string& error) {
+    std::istringstream in(content);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        size_t hash = raw.find('#');
+        std::string line = raw.substr(0, hash);
+        std::istringstream words(line);
+        std::string cmd;
+        if (!(words >> cmd)) continue;
+        std::vector<std::string> args;
+        for (std::string w; words >> w;) args.push_back(w);
+        InputEvent e{};
+        e.line = lineNo;
+        auto bad = [&](const std::string& why) {
+            error = "input line " + std::to_string(lineNo) + ": " + why;
+            return false;
+        };
+        if (cmd == "click" || cmd == "rclick") {
+            e.kind = cmd == "click" ? InputEvent::Click : InputEvent::RClick;
+            if (args.size() == 2) {
+                if (!ParseInt(args[0], e.x) || !ParseInt(args[1], e.y)) return bad("bad position");
+            } else if (!args.empty()) {
+                return bad(cmd + " takes no argument or X Y");
+            }
+        } else if (cmd == "mclick") {
+            e.kind = InputEvent::MClick;
+        } else if (cmd == "move") {
+            e.kind = InputEvent::Move;
+            if (args.size() != 2 || !ParseInt(args[0], e.x) || !ParseInt(args[1], e.y))
+                return bad("move needs X Y");
+        } else if (cmd == "wheel") {
+            e.kind = InputEvent::Wheel;
+            if (args.size() != 1 || (args[0] != "up" && args[0] != "down"))
+                return bad("wheel needs up or down");
+            e.up = args[0] == "up";
+        } else if (cmd == "key") {
+            e.kind = InputEvent::Key;
+            if (args.empty()) return bad("key needs a name");
+            e.name = args[0];
+            bool known = false;
+            for (const auto& k : kKeys) known |= e.name == k.name;
+            if (!known) return bad("unknown key " + e.name);
+            for (size_t i = 1; i < args.size(); ++i) {
+                if (args[i] == "shift") e.shift = true;
+                else if (args[i] == "alt") e.alt = true;
+                else return bad("unknown key modifier " + args[i]);
+            }
+        } else if (cmd == "ctrl") {
+            e.kind = InputEvent::Ctrl;
+            if (args.size() != 1 || (args[0] != "on" && args[0] != "off"))
+                return bad("ctrl needs on or off");
+            e.up = args[0] == "on";
+        } else if (cmd == "wait") {
+            e.kind = InputEvent::Wait;
+            int ms = 0;
+            if (args.size() != 1 || !ParseInt(args[0], ms) || ms < 0) return bad("wait needs MS");
+            e.ms = static_cast<uint32_t>(ms);
+        } else if (cmd == "answer") {
+            e.kind = InputEvent::Answer;
+            if (args.size() != 1 ||
+                (args[0] != "yes" && args[0] != "no" && args[0] != "ok" && args[0] != "cancel"))
+                return bad("answer needs yes, no, ok or cancel");
+            e.name = args[0];
+        } else if (cmd == "text") {
+            e.kind = InputEvent::Text;
+            size_t at = line.find("text") + 4;
+            while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+            std::string t = line.substr(at);
+            while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r'))
+                t.pop_back();
+            e.text = Utf8ToCp932(t);
+        } else if (cmd == "menu") {
+            e.kind = InputEvent::Menu;
+            if (args.size() != 1) return bad("menu needs a control name");
+            e.name = args[0];
+        } else if (cmd == "close") {
+            e.kind = InputEvent::Close;
+        } else {
+            return bad("unknown event " + cmd);
+        }
+        out.push_back(e);
+    }
+    return true;
+}
+
+bool HeadlessHost::Init(const std::string& startTime, std::string& error) {
+    if (startTime.empty()) return true;
+    std::tm tm{};
+    int y, mo, d, h, mi, s;
+    char extra;
+    if (std::sscanf(startTime.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s,
+                    &extra) != 6 ||
+        mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 || y < 1970) {
+        error = "--time needs YYYY-MM-DDTHH:MM:SS";
+        return false;
+    }
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    start_ = timegm(&tm);
+    return true;
+}
+
+void HeadlessHost::Present(const PresentFrame&) { micros_ += kFrameMicros; }
+
+void HeadlessHost::PumpMessages() { RunLeadingEvents(); }
+
+void HeadlessHost::RunLeadingEvents() {
+    while (!input_.empty() && !IsPlayerEvent(input_.front().kind) &&
+           input_.front().kind != InputEvent::Answer && input_.front().kind != InputEvent::Text) {
+        InputEvent e = input_.front();
+        input_.pop_front();
+        Deliver(e);
+    }
+}
+
+void HeadlessHost::Deliver(const InputEvent& e) {
+    switch (e.kind) {
+        case InputEvent::Move:
+            g_main.mouseX = e.x;
+            g_main.mouseY = e.y;
+            break;
+        case InputEvent::Ctrl:
+            ctrl_ = e.up;
+            break;
+        case InputEvent::Wait:
+            Sleep(e.ms);
+            break;
+        case InputEvent::Menu:
+            if (!engine_ || !engine_->MenuCommand(e.name))
+                std::fprintf(stderr, "[input] line %d: no menu command %s\n", e.line,
+                             e.name.c_str());
+            break;
+        case InputEvent::Close:
+            RequestClose();
+            break;
+        case InputEvent::Click:
+        case InputEvent::RClick:
+            if (e.x >= 0) {
+                g_main.mouseX = e.x;
+                g_main.mouseY = e.y;
+            }
+            // A click is a press and a release: the pressed mask keeps it.
+            InputSet(e.kind == InputEvent::Click ? kInputDecide : kInputCancel);
+            InputRelease(e.kind == InputEvent::Click ? kInputDecide : kInputCancel);
+            break;
+        case InputEvent::MClick:
+            InputSet(kInputHome);
+            InputRelease(kInputHome);
+            break;
+        case InputEvent::Wheel:
+            InputSet(e.up ? kInputPageUp : kInputPageDown);
+            break;
+        case InputEvent::Key: {
+            if (e.alt && e.name == "Enter") break;  // the display toggle: no input bit
+            if (e.shift) {
+                const char* menu = e.name == "F1"     ? "MnQLoad"
+                                   : e.name == "F2"   ? "MnQSave"
+                                   : e.name == "Down" ? "MnNext"
+                                   : e.name == "Up"   ? "MnPrev"
+                                                      : nullptr;
+                if (menu) {
+                    if (engine_) engine_->MenuCommand(menu);
+                    break;
+                }
+            }
+            for (const auto& k : kKeys)
+                if (e.name == k.name) {
+                    InputSet(k.bit);
+                    InputRelease(k.bit);
+                }
+            break;
+        }
+        case InputEvent::Answer:
+        case InputEvent::Text:
+            break;  // only a dialog takes these
+    }
+}
+
+void HeadlessHost::OnPlayerWait(PlayerWait kind) {
+    RunLeadingEvents();
+    if (g_main.quit) return;
+    // A stale answer with no dialog to take it is dropped here.
+    while (!input_.empty() && (input_.front().kind == InputEvent::Answer ||
+                               input_.front().kind == InputEvent::Text)) {
+        input_.pop_front();
+        RunLeadingEvents();
+    }
+    if (!input_.empty()) {
+        InputEvent e = input_.front();
+        input_.pop_front();
+        Deliver(e);
+        return;
+    }
+    if (auto_ && kind != PlayerWait::Idle) {
+        InputSet(kInputDecide);
+        InputRelease(kInputDecide);
+        return;
+    }
+    EndRun();
+}
+
+void HeadlessHost::EndRun() {
+    // The input is used up while the engine waits for the player: the run
+    // ends as if the program quit, without the close's writes.
+    g_main.quit = true;
+}
+
+bool HeadlessHost::TakeAnswer(MsgResult& out) {
+    if (input_.empty() || input_.front().kind != InputEvent::Answer) return false;
+    const std::string& a = input_.front().name;
+    out = a == "yes" ? MsgResult::Yes : a == "no" ? MsgResult::No
+        : a == "ok"  ? MsgResult::Ok  : MsgResult::Cancel;
+    input_.pop_front();
+    return true;
+}
+
+MsgResult HeadlessHost::MessageBox(const std::string& text, const std::string& caption,
+                                   MsgButtons buttons, MsgIcon, MsgResult def) {
+    std::fprintf(stderr, "[box] %s | %s\n", OneLine(caption).c_str(), OneLine(text).c_str());
+    std::fflush(stderr);
+    if (buttons == MsgButtons::Ok) return MsgResult::Ok;
+    MsgResult r = def;
+    TakeAnswer(r);
+    return r;
+}
+
+void HeadlessHost::ShowScriptError(const std::string& edLine, const std::string& m1,
+                                   const std::string& m2, const std::string& m3) {
+    std::fprintf(stderr, "[script-error] %s | %s | %s | %s\n", OneLine(edLine).c_str(),
+                 OneLine(m1).c_str(), OneLine(m2).c_str(), OneLine(m3).c_str());
+    std::fflush(stderr);
+}
+
+void HeadlessHost::DesktopMode(int& w, int& h, int& depth) {
+    // A desktop can be simulated for tests: TALEX_HEADLESS_DESKTOP=WIDTHxHEIGHTxDEPTH.
+    w = 1024;
+    h = 768;
+    depth = 32;
+    if (const char* d = std::getenv("TALEX_HEADLESS_DESKTOP")) std::sscanf(d, "%dx%dx%d", &w, &h, &depth);
+}
+
+int HeadlessHost::SelectDrive(const std::vector<std::string>& roots) {
+    MsgResult r = MsgResult::Ok;
+    TakeAnswer(r);
+    if (r == MsgResult::Cancel || r == MsgResult::No || roots.empty()) return -1;
+    return 0;
+}
+
+void HeadlessHost::RequestClose() {
+    if (closing_ || !engine_) return;
+    closing_ = true;
+    engine_->CloseQuery();
+    closing_ = false;
+}
+
+}  // namespace talex

@@ -1,0 +1,87 @@
+// The host of headless runs: no window, a virtual clock, scripted input, and
+// every report written to stderr as one line.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "platform/Host.h"
+
+namespace talex {
+
+class Engine;
+
+struct InputEvent {
+    enum Kind {
+        Click, RClick, MClick, Move, Wheel, Key, Ctrl, Wait, Answer, Text, Menu, Close
+    } kind;
+    int x = -1, y = -1;        // click position, move target
+    bool up = false;           // wheel up; ctrl on
+    std::string name;          // key name, menu name, answer word
+    bool shift = false, alt = false;
+    uint32_t ms = 0;           // wait
+    std::string text;          // text dialog (CP932)
+    int line = 0;              // line of the input file, for messages
+};
+
+// Parses an input file; on a bad line answers false with a message.
+bool ParseInput(const std::string& content, std::deque<InputEvent>& out, std::string& error);
+
+class HeadlessHost : public Host, public Clock {
+public:
+    // `startTime` is "YYYY-MM-DDTHH:MM:SS" or empty for 2000-01-01T00:00:00.
+    bool Init(const std::string& startTime, std::string& error);
+    void SetInput(std::deque<InputEvent> events) { input_ = std::move(events); }
+    void SetAuto(bool on) { auto_ = on; }
+    void SetEngine(Engine* e) { engine_ = e; }
+
+    void Present(const PresentFrame& frame) override;
+    void PumpMessages() override;
+    void OnPlayerWait(PlayerWait kind) override;
+    bool IsActive() override { return true; }
+    bool IsCtrlDown() override { return ctrl_; }
+    void SetCaption(const std::string& text) override { caption_ = text; }
+    MsgResult MessageBox(const std::string& text, const std::string& caption,
+                         MsgButtons buttons, MsgIcon icon, MsgResult def) override;
+    void ShowScriptError(const std::string& edLine, const std::string& m1,
+                         const std::string& m2, const std::string& m3) override;
+    void SetMenuEnabled(const char*, bool) override {}
+    void SetMenuCaption(const char*, const std::string&) override {}
+    void SetMenuChecked(const char*, bool) override {}
+    void SetMenuVisible(const char*, bool) override {}
+    void SetClipboardText(const std::string& text) override { clipboard_ = text; }
+    void DesktopMode(int& w, int& h, int& depth) override;
+    int SelectDrive(const std::vector<std::string>& roots) override;
+    void RequestClose() override;
+
+    uint32_t Ticks() override { return static_cast<uint32_t>(micros_ / 1000); }
+    void Sleep(uint32_t ms) override { micros_ += static_cast<uint64_t>(ms) * 1000; }
+    int64_t Now() override { return start_ + static_cast<int64_t>(micros_ / 1000000); }
+
+    const std::string& Caption() const { return caption_; }
+    const std::string& Clipboard() const { return clipboard_; }
+
+private:
+    // Runs the events at the front of the queue that are not meant for a
+    // wait for the player (moves, Ctrl, waits, menu commands, close).
+    void RunLeadingEvents();
+    void Deliver(const InputEvent& e);
+    bool TakeAnswer(MsgResult& out);
+    void EndRun();
+
+    std::deque<InputEvent> input_;
+    bool auto_ = false;
+    bool ctrl_ = false;
+    bool closing_ = false;
+    Engine* engine_ = nullptr;
+    uint64_t micros_ = 0;
+    int64_t start_ = 946684800;
+    std::string caption_;
+    std::string clipboard_;
+};
+
+// The whole headless run: answers the process's exit code.
+int RunHeadless(int argc, char** argv);
+
+}  // namespace talex

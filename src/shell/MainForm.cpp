@@ -1,0 +1,451 @@
+#include "shell/MainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QThread>
+#include <QWheelEvent>
+#include <ctime>
+
+#include "graphics/DIB.h"
+#include "platform/Encoding.h"
+#include "platform/Globals.h"
+#include "script/InputMask.h"
+#include "shell/DebugForm.h"
+#include "shell/DrvForm.h"
+
+namespace talex {
+
+namespace {
+
+QString Q(const std::string& cp932) { return QString::fromStdString(Cp932ToUtf8(cp932)); }
+
+QElapsedTimer& SteadyTimer() {
+    static QElapsedTimer t;
+    if (!t.isValid()) t.start();
+    return t;
+}
+
+}  // namespace
+
+ScreenView::ScreenView(QWidget* parent) : QWidget(parent) {
+    setFixedSize(kScreenWidth, kScreenHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    image_ = QImage(kScreenWidth, kScreenHeight, QImage::Format_RGB32);
+    image_.fill(Qt::black);
+}
+
+void ScreenView::SetFrame(const PresentFrame& f) {
+    if (!f.pixels || f.width != kScreenWidth || f.height != kScreenHeight) return;
+    // The window shows the back buffer shifted for shakes and scrolls, or
+    // stretched for zoom (vertical shake first, then horizontal, then zoom).
+    QImage src(reinterpret_cast<const uchar*>(f.pixels), f.width, f.height, f.width * 4,
+               QImage::Format_RGB32);
+    image_.fill(Qt::black);
+    QPainter p(&image_);
+    if (f.dy != 0) {
+        int d = std::abs(f.dy);
+        if (f.dy < 0) p.drawImage(QPoint(0, 0), src, QRect(0, d, f.width, f.height - d));
+        else p.drawImage(QPoint(0, d), src, QRect(0, 0, f.width, f.height - d));
+    } else if (f.dx != 0) {
+        int d = std::abs(f.dx);
+        if (f.dx < 0) p.drawImage(QPoint(0, 0), src, QRect(d, 0, f.width - d, f.height));
+        else p.drawImage(QPoint(d, 0), src, QRect(0, 0, f.width - d, f.height));
+    } else if (f.zoom > 16) {
+        int w = f.width - f.width * f.zoom / 256;
+        int h = f.height - f.height * f.zoom / 256;
+        QRect region(f.width / 2 - w / 2, f.height / 2 - h / 2, w, h);
+        p.drawImage(QRect(0, 0, f.width, f.height), src, region);
+    } else {
+        p.drawImage(QPoint(0, 0), src);
+    }
+}
+
+void ScreenView::paintEvent(QPaintEvent*) {
+    if (g_main.paintSuppressed) return;
+    QPainter p(this);
+    if (width() == kScreenWidth && height() == kScreenHeight) {
+        p.drawImage(QPoint(0, 0), image_);
+        return;
+    }
+    // Full screen: the picture scaled to fit with its aspect kept, black bars.
+    p.fillRect(rect(), Qt::black);
+    double scale = std::min(width() / double(kScreenWidth), height() / double(kScreenHeight));
+    int w = int(kScreenWidth * scale), h = int(kScreenHeight * scale);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRect((width() - w) / 2, (height() - h) / 2, w, h), image_);
+}
+
+TMainForm::TMainForm(Engine::Options options) {
+    SetHost(this);
+    SetClock(this);
+    engine_ = std::make_unique<Engine>(std::move(options));
+    engine_->Construct();
+    QApplication::setApplicationName(QString::fromUtf8("トワイリヨ"));
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            &TMainForm::ApplicationStateChanged);
+
+    // FormCreate
+    view_ = new ScreenView(this);
+    setCentralWidget(view_);
+    BuildMenus();
+    Action("MnHP")->setText(QString::fromUtf8("Pellwick ホームページ(&P)..."));
+    // The fast pixel kernels are chosen by the graphics layer's processor check.
+    Action("MnDebug")->setVisible(g_debugMode);
+    Action("MnKaisouExit")->setVisible(false);
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setAttribute(Qt::WA_KeyCompression, false);
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(g_debugMode);
+    debugForm_ = new TDebugForm(this);
+    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kStartUpEvent)));
+}
+
+TMainForm::~TMainForm() {
+    engine_->Destroy();
+    SetHost(nullptr);
+    SetClock(nullptr);
+}
+
+QAction* TMainForm::AddItem(QMenu* menu, const char* name, const char* caption,
+                            const QKeySequence& shortcut) {
+    QAction* a = menu->addAction(QString::fromUtf8(caption));
+    a->setObjectName(name);
+    if (!shortcut.isEmpty()) a->setShortcut(shortcut);
+    actions_.insert(name, a);
+    QString n = name;
+    connect(a, &QAction::triggered, this, [this, n] { MenuClick(n); });
+    return a;
+}
+
+void TMainForm::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    auto submenu = [&](const char* name, const char* caption) {
+        QMenu* m = bar->addMenu(QString::fromUtf8(caption));
+        m->setObjectName(name);
+        m->menuAction()->setObjectName(name);
+        actions_.insert(name, m->menuAction());
+        return m;
+    };
+    QMenu* file = submenu("MnFile", "ファイル(&F)");
+    AddItem(file, "MnOpen", "開く(&O)...")->setVisible(false);
+    AddItem(file, "MnTitle", "タイトル画面に戻る(&T)");
+    AddItem(file, "MnQLoad", "クイックロード(&1)", QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    AddItem(file, "MnQSave", "クイックセーブ(&2)", QKeySequence(Qt::SHIFT | Qt::Key_F2));
+    AddItem(file, "MnExit", "終了(&X)", QKeySequence(Qt::ALT | Qt::Key_F4));
+    AddItem(file, "MnKaisouExit", "メニューに戻る(&R)");
+
+    QMenu* move = submenu("MnMove", "動作(&M)");
+    AddItem(move, "MnSkip2", "スキップ(&S)");
+    AddItem(move, "MnSkip", "自動再生(&A)");
+    AddItem(move, "MnNext", "次の選択肢へ(&N)", QKeySequence(Qt::SHIFT | Qt::Key_Down));
+    AddItem(move, "MnPrev", "最後に選択した選択肢へ(&P)", QKeySequence(Qt::SHIFT | Qt::Key_Up));
+
+    QMenu* view = submenu("MnView", "表示(&V)");
+    AddItem(view, "MnWindow", "ウィンドウ(&W)")->setCheckable(true);
+    AddItem(view, "MnFull16", "全画面(&0)")->setCheckable(true);
+    AddItem(view, "MnFull32", "")->setVisible(false);
+
+    QMenu* setting = submenu("MnSetting", "設定(&O)");
+    AddItem(setting, "MnFontNormal", "標準のフォント(&N)");
+    AddItem(setting, "MnFont", "フォントの設定(&F)...");
+    AddItem(setting, "MnOption", "オプション(&O)...");
+
+    QMenu* help = submenu("MnHelp", "ヘルプ(&H)");
+    AddItem(help, "MnManual", "マニュアル(&H)...")->setVisible(false);
+    AddItem(help, "MnKeyHelp", "キーボード説明(&K)...");
+    AddItem(help, "MnHP", "ホームページ(&P)...");
+    AddItem(help, "MnAbout", "バージョン情報(&A)...");
+
+    QMenu* debug = submenu("MnDebug", "デバッグ(&D)");
+    AddItem(debug, "MnNowLine", "実行中の行(&L)...");
+    AddItem(debug, "MnDebugCopy", "行をコピー(&C)", QKeySequence(Qt::ALT | Qt::Key_C));
+    AddItem(debug, "MnEditor", "エディタで開く(&E)", QKeySequence(Qt::ALT | Qt::Key_E));
+    AddItem(debug, "MnFlag", "フラグ(&F)...");
+    AddItem(debug, "MnJump", "指定行番号までスキップ(&J)...", QKeySequence(Qt::ALT | Qt::Key_J));
+    AddItem(debug, "MnNextScr", "次のスクリプトまでスキップ(&N)", QKeySequence(Qt::ALT | Qt::Key_N));
+    AddItem(debug, "MnOmake", "おまけＡＬＬオン")->setCheckable(true);
+    AddItem(debug, "MnMakeCg", "仮データを自動作成する(&M)")->setCheckable(true);
+    AddItem(debug, "MnAutoSave", "最後の4つを自動的にセーブ(&S)")->setCheckable(true);
+    AddItem(debug, "MnDebugRoot", "分岐無視(&R)")->setCheckable(true);
+    AddItem(debug, "MnDebugSelect", "選択肢を自動で選択")->setCheckable(true);
+
+    // The engine enables these when they can act.
+    for (const char* n : {"MnQLoad", "MnQSave", "MnNext", "MnPrev"}) Action(n)->setEnabled(false);
+    // Items whose subsystems do not exist yet stay disabled.
+    for (const char* n : {"MnSkip2", "MnSkip", "MnFontNormal", "MnFont", "MnOption", "MnKeyHelp",
+                          "MnHP", "MnNowLine", "MnEditor", "MnFlag", "MnJump", "MnOmake",
+                          "MnMakeCg", "MnDebugSelect"})
+        Action(n)->setEnabled(false);
+}
+
+void TMainForm::MenuClick(const QString& name) {
+    if (name == "MnAbout") {
+        QMessageBox::about(this, QString::fromUtf8("バージョン情報"),
+                           QString::fromUtf8("トワイリヨ\nTALEX ver 2.70"));
+        return;
+    }
+    if (name == "MnWindow" || name == "MnFull16" || name == "MnFull32") {
+        QAction* a = Action(name.toUtf8().constData());
+        // The click has already toggled the check: act only when it was off.
+        if (name == "MnWindow" && a->isChecked()) g_screen->SetWindowed(true);
+        else if (name == "MnFull16" && a->isChecked()) g_screen->SetWindowed(false);
+        bool w = g_screen ? g_screen->Windowed() : true;
+        SetDisplayMode(w);
+        Action("MnWindow")->setChecked(w);
+        Action("MnFull16")->setChecked(!w);
+        return;
+    }
+    if (name == "MnAutoSave" || name == "MnDebugRoot") {
+        // Check items: the check is the state (the engine reads it).
+        engine_->MenuCommand(name.toStdString());
+        return;
+    }
+    engine_->MenuCommand(name.toStdString());
+}
+
+bool TMainForm::event(QEvent* e) {
+    switch (int(e->type())) {
+        case kStartUpEvent:
+            raise();
+            activateWindow();
+            if (engine_->StartUp())
+                QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kRunLoopEvent)));
+            update();
+            return true;
+        case kRunLoopEvent:
+            if (!inRunLoop_) {
+                inRunLoop_ = true;
+                engine_->RunLoop();
+                inRunLoop_ = false;
+            }
+            return true;
+        case kMovieEvent:
+            g_main.mediaFinished = true;
+            return true;
+        default:
+            return QMainWindow::event(e);
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* e) {
+    if (engine_->CloseQuery()) e->accept();
+    else e->ignore();
+}
+
+namespace {
+uint32_t KeyBit(int key, bool shift, bool press) {
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space: return kInputDecide;
+        case Qt::Key_Escape: return kInputCancel;
+        case Qt::Key_PageUp: return kInputPageUp;
+        case Qt::Key_PageDown: return kInputPageDown;
+        case Qt::Key_End: return kInputEnd;
+        case Qt::Key_Home: return kInputHome;
+        case Qt::Key_Left: return kInputLeft;
+        case Qt::Key_Right: return kInputRight;
+        // With Shift these four are menu shortcuts and set nothing.
+        case Qt::Key_Up: return shift && press ? 0 : kInputUp;
+        case Qt::Key_Down: return shift && press ? 0 : kInputDown;
+        case Qt::Key_F1: return shift && press ? 0 : kInputF1;
+        case Qt::Key_F2: return shift && press ? 0 : kInputF2;
+        default: return 0;
+    }
+}
+}  // namespace
+
+void TMainForm::keyPressEvent(QKeyEvent* e) {
+    bool alt = e->modifiers() & Qt::AltModifier;
+    if (alt && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+        if (g_screen) {
+            g_screen->SetWindowed(!g_screen->Windowed());
+            SetDisplayMode(g_screen->Windowed());
+            Action("MnWindow")->setChecked(g_screen->Windowed());
+            Action("MnFull16")->setChecked(!g_screen->Windowed());
+        }
+        return;
+    }
+    if (uint32_t bit = KeyBit(e->key(), e->modifiers() & Qt::ShiftModifier, true)) InputSet(bit);
+    else QMainWindow::keyPressEvent(e);
+}
+
+void TMainForm::keyReleaseEvent(QKeyEvent* e) {
+    if (e->isAutoRepeat()) return;
+    if (uint32_t bit = KeyBit(e->key(), false, false)) InputRelease(bit);
+}
+
+void TMainForm::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) InputSet(kInputDecide);
+    else if (e->button() == Qt::MiddleButton) InputSet(kInputHome);
+}
+
+void TMainForm::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) {
+        InputRelease(kInputDecide);
+    } else if (e->button() == Qt::MiddleButton) {
+        InputRelease(kInputHome);
+    } else if (e->button() == Qt::RightButton) {
+        // The popup menu arrives with the message window; until then a right
+        // click is always Cancel.
+        InputSet(kInputCancel);
+        InputRelease(kInputCancel);
+    }
+}
+
+void TMainForm::mouseMoveEvent(QMouseEvent* e) {
+    QPoint p = view_->mapFrom(this, e->position().toPoint());
+    g_main.mouseX = p.x();
+    g_main.mouseY = p.y();
+}
+
+void TMainForm::wheelEvent(QWheelEvent* e) {
+    if (e->angleDelta().y() > 0) InputSet(kInputPageUp);
+    else if (e->angleDelta().y() < 0) InputSet(kInputPageDown);
+}
+
+void TMainForm::ApplicationStateChanged(Qt::ApplicationState state) {
+    if (!g_screen || g_screen->Windowed()) return;
+    // Leaving the application shows the desktop again; coming back returns
+    // to full screen.
+    if (state == Qt::ApplicationActive) SetDisplayMode(false);
+    else showNormal();
+}
+
+void TMainForm::Present(const PresentFrame& frame) {
+    view_->SetFrame(frame);
+    view_->repaint();
+}
+
+void TMainForm::PumpMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+bool TMainForm::IsActive() { return isActiveWindow(); }
+
+bool TMainForm::IsCtrlDown() {
+    return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
+}
+
+void TMainForm::SetCaption(const std::string& text) { setWindowTitle(Q(text)); }
+
+MsgResult TMainForm::MessageBox(const std::string& text, const std::string& caption,
+                                MsgButtons buttons, MsgIcon icon, MsgResult def) {
+    QMessageBox box(isVisible() ? this : nullptr);
+    box.setWindowTitle(Q(caption));
+    box.setText(Q(text));
+    switch (icon) {
+        case MsgIcon::Stop: box.setIcon(QMessageBox::Critical); break;
+        case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+        case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case MsgIcon::Info: box.setIcon(QMessageBox::Information); break;
+        case MsgIcon::None: break;
+    }
+    auto button = [](MsgResult r) {
+        switch (r) {
+            case MsgResult::Ok: return QMessageBox::Ok;
+            case MsgResult::Cancel: return QMessageBox::Cancel;
+            case MsgResult::Yes: return QMessageBox::Yes;
+            case MsgResult::No: return QMessageBox::No;
+        }
+        return QMessageBox::Ok;
+    };
+    switch (buttons) {
+        case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+        case MsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+        case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    }
+    if (buttons != MsgButtons::Ok) box.setDefaultButton(button(def));
+    int r = box.exec();
+    switch (r) {
+        case QMessageBox::Yes: return MsgResult::Yes;
+        case QMessageBox::No: return MsgResult::No;
+        case QMessageBox::Cancel: return MsgResult::Cancel;
+        case QMessageBox::Ok: return MsgResult::Ok;
+        default: return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
+    }
+}
+
+void TMainForm::ShowScriptError(const std::string& edLine, const std::string& m1,
+                                const std::string& m2, const std::string& m3) {
+    debugForm_->ShowReport(Q(edLine), {Q(m1), Q(m2), Q(m3)});
+}
+
+void TMainForm::SetMenuEnabled(const char* name, bool enabled) {
+    if (QAction* a = Action(name)) a->setEnabled(enabled);
+}
+void TMainForm::SetMenuCaption(const char* name, const std::string& caption) {
+    if (QAction* a = Action(name)) a->setText(Q(caption));
+}
+void TMainForm::SetMenuChecked(const char* name, bool checked) {
+    if (QAction* a = Action(name)) a->setChecked(checked);
+}
+void TMainForm::SetMenuVisible(const char* name, bool visible) {
+    if (QAction* a = Action(name)) a->setVisible(visible);
+}
+
+void TMainForm::SetClipboardText(const std::string& text) {
+    QGuiApplication::clipboard()->setText(Q(text));
+}
+
+void TMainForm::DesktopMode(int& w, int& h, int& depth) {
+    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s) {
+        w = h = depth = 0;
+        return;
+    }
+    w = s->geometry().width();
+    h = s->geometry().height();
+    depth = s->depth();
+}
+
+int TMainForm::SelectDrive(const std::vector<std::string>& roots) {
+    TDrvForm form(this);
+    return form.Choose(roots);
+}
+
+void TMainForm::RequestClose() { close(); }
+
+void TMainForm::SetDisplayMode(bool windowed) {
+    if (windowed) {
+        if (isFullScreen()) showNormal();
+        view_->setFixedSize(kScreenWidth, kScreenHeight);
+        adjustSize();
+        if (QScreen* s = screen()) {
+            QRect g = s->availableGeometry();
+            move(g.x() + g.width() / 2 - frameGeometry().width() / 2,
+                 g.y() + g.height() / 2 - frameGeometry().height() / 2);
+        }
+    } else {
+        view_->setMinimumSize(kScreenWidth, kScreenHeight);
+        view_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        showFullScreen();
+    }
+}
+
+uint32_t TMainForm::Ticks() { return static_cast<uint32_t>(SteadyTimer().elapsed()); }
+
+void TMainForm::Sleep(uint32_t ms) { QThread::msleep(ms); }
+
+int64_t TMainForm::Now() {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return static_cast<int64_t>(t) + local.tm_gmtoff;
+}
+
+}  // namespace talex

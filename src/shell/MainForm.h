@@ -1,0 +1,100 @@
+// The main window: the 800x600 screen, the main menu, the engine's host.
+#pragma once
+
+#include <QEvent>
+#include <QImage>
+#include <QMainWindow>
+#include <QMap>
+#include <QWidget>
+#include <memory>
+
+#include "platform/Engine.h"
+#include "platform/Host.h"
+
+class QAction;
+class QMenu;
+
+namespace talex {
+
+class TDebugForm;
+
+// The client area: shows the last presented frame.
+class ScreenView : public QWidget {
+public:
+    explicit ScreenView(QWidget* parent);
+    void SetFrame(const PresentFrame& frame);
+    const QImage& Image() const { return image_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QImage image_;
+};
+
+class TMainForm : public QMainWindow, public Host, public Clock {
+    Q_OBJECT
+public:
+    enum : int {
+        kStartUpEvent = QEvent::User,        // WM_USER
+        kRunLoopEvent = QEvent::User + 1,    // WM_USER+1
+        kMovieEvent = QEvent::User + 13,     // WM_USER+13
+    };
+
+    explicit TMainForm(Engine::Options options);
+    ~TMainForm() override;
+
+    QAction* Action(const char* name) const { return actions_.value(name, nullptr); }
+    Engine& engine() { return *engine_; }
+    ScreenView* View() const { return view_; }
+
+    // Host
+    void Present(const PresentFrame& frame) override;
+    void PumpMessages() override;
+    bool IsActive() override;
+    bool IsCtrlDown() override;
+    void SetCaption(const std::string& text) override;
+    MsgResult MessageBox(const std::string& text, const std::string& caption,
+                         MsgButtons buttons, MsgIcon icon, MsgResult def) override;
+    void ShowScriptError(const std::string& edLine, const std::string& m1,
+                         const std::string& m2, const std::string& m3) override;
+    void SetMenuEnabled(const char* name, bool enabled) override;
+    void SetMenuCaption(const char* name, const std::string& caption) override;
+    void SetMenuChecked(const char* name, bool checked) override;
+    void SetMenuVisible(const char* name, bool visible) override;
+    void SetClipboardText(const std::string& text) override;
+    void DesktopMode(int& w, int& h, int& depth) override;
+    int SelectDrive(const std::vector<std::string>& roots) override;
+    void RequestClose() override;
+    void SetDisplayMode(bool windowed) override;
+
+    // Clock
+    uint32_t Ticks() override;
+    void Sleep(uint32_t ms) override;
+    int64_t Now() override;
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+
+private:
+    void BuildMenus();
+    QAction* AddItem(QMenu* menu, const char* name, const char* caption,
+                     const QKeySequence& shortcut = QKeySequence());
+    void MenuClick(const QString& name);
+    void ApplicationStateChanged(Qt::ApplicationState state);
+
+    std::unique_ptr<Engine> engine_;
+    ScreenView* view_ = nullptr;
+    TDebugForm* debugForm_ = nullptr;
+    QMap<QString, QAction*> actions_;
+    bool inRunLoop_ = false;
+};
+
+}  // namespace talex

@@ -1,0 +1,40 @@
+// The talex program: the engine in a window, or with --headless without one.
+#include <QApplication>
+#include <cstdio>
+
+#include "platform/CommandLine.h"
+#include "platform/Engine.h"
+#include "platform/Mutex.h"
+#include "platform/headless/HeadlessHost.h"
+#include "shell/MainForm.h"
+
+int main(int argc, char** argv) {
+    talex::CommandLine cl;
+    std::string error;
+    if (!talex::ParseCommandLine(argc, argv, cl, error)) {
+        std::fprintf(stderr, "talex: %s\n"
+                     "usage: talex [--game DIR] [OpenDebugMode|CloseDebugMode]\n"
+                     "       talex --headless [--game DIR] [--input FILE | --auto] [--steps N]\n"
+                     "             [--time YYYY-MM-DDTHH:MM:SS] [--dump-record FILE]\n"
+                     "             [--screenshot FILE] [OpenDebugMode]\n",
+                     error.c_str());
+        return 2;
+    }
+    if (cl.headless) return talex::RunHeadless(argc, argv);
+
+    talex::CMutex mutex;
+    if (!mutex.SingleInstance("UIS_YFGYR_UINVTV")) return 1;
+
+    QApplication app(argc, argv);
+    talex::Engine::Options opts;
+    opts.gameDir = talex::ChooseGameFolder(cl.gameDir);
+    opts.iniName = talex::IniFileName();
+    opts.args = cl.words;
+    int code = 0;
+    {
+        talex::TMainForm form(opts);
+        form.show();
+        code = app.exec();
+    }
+    return code;
+}
