@@ -11,7 +11,7 @@
 namespace talex {
 
 class CArcFile {
-public:
+   public:
     // One index entry exactly as stored (after unscrambling).
     struct Entry {
         uint32_t offset;
@@ -49,7 +49,7 @@ public:
     // The size of the archive file itself.
     int64_t FileSize() const { return fileSize_; }
 
-private:
+   private:
     std::unique_ptr<CFile> file_;
     int count_ = 0;
     int current_ = -1;  // -1 nothing found, -2 found in the overlay

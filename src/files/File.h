@@ -9,7 +9,7 @@
 namespace talex {
 
 class CFile {
-public:
+   public:
     enum Access { kRead = 1, kWrite = 2 };
     enum Origin { kBegin = 0, kCurrent = 1, kEnd = 2 };
 
@@ -33,7 +33,7 @@ public:
     bool TimeNumbers(int& date, int& time);
     static bool Delete(const std::string& name);
 
-private:
+   private:
     int fd_ = -1;
 };
 

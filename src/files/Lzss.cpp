@@ -55,8 +55,7 @@ size_t LzssDecompress(const uint8_t* in, size_t inSize, uint8_t* out, size_t out
                         for (size_t k = 0; k < len; ++k) dst[k] = src[k];
                     }
                 } else {
-                    for (size_t k = 0; k < len; ++k)
-                        dst[k] = op + k >= d ? out[op + k - d] : 0;
+                    for (size_t k = 0; k < len; ++k) dst[k] = op + k >= d ? out[op + k - d] : 0;
                 }
                 op += len;
             }
@@ -83,9 +82,7 @@ size_t LzssDecompress(const uint8_t* in, size_t inSize, uint8_t* out, size_t out
     return op;
 }
 
-size_t LzssMaxOutput(size_t inSize) {
-    return (inSize / kMaxGroupIn + 1) * kMaxGroupOut;
-}
+size_t LzssMaxOutput(size_t inSize) { return (inSize / kMaxGroupIn + 1) * kMaxGroupOut; }
 
 std::vector<uint8_t> LzssCompress(const uint8_t* in, size_t inSize) {
     // The window is searched in a copy of the input preceded by the ring's
@@ -202,8 +199,8 @@ std::vector<uint8_t> LzssPackContainer(const uint8_t* in, size_t inSize) {
 bool LzssUnpackContainer(const uint8_t* in, size_t inSize, std::vector<uint8_t>& out) {
     out.clear();
     if (inSize < 4) return false;
-    size_t declared = size_t(in[0]) | size_t(in[1]) << 8 | size_t(in[2]) << 16 |
-                      size_t(in[3]) << 24;
+    size_t declared =
+        size_t(in[0]) | size_t(in[1]) << 8 | size_t(in[2]) << 16 | size_t(in[3]) << 24;
     if (declared > LzssMaxOutput(inSize - 4)) return false;
     out.assign(declared, 0);
     return LzssDecompress(in + 4, inSize - 4, out.data(), declared) == declared;

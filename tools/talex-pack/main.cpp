@@ -1,0 +1,46 @@
+// talex-pack: the authors' tool for the game's data archives.
+#include <cstdio>
+#include <cstring>
+
+#include "Archive.h"
+#include "Picture.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: talex-pack COMMAND ...\n"
+    "  list ARCHIVE [--plain-index|--scrambled-index]\n"
+    "      entries with their offsets and sizes (the archive alone, no overlay)\n"
+    "  extract ARCHIVE DIR [--decode] [--plain-index|--scrambled-index]\n"
+    "      every entry's bytes as stored; --decode also undoes script scrambling,\n"
+    "      the scrambled head and LZSS packing of pictures\n"
+    "  create ARCHIVE [FILE|FOLDER]... [--plain-index|--scrambled-index]\n"
+    "                 [--no-script-scramble] [--no-pack] [--no-head-scramble] [--raw]\n"
+    "      builds an indexed archive; scripts (.scr) are scrambled, pictures (.bmp,\n"
+    "      .psd) packed and head-scrambled, other files stored as they are\n"
+    "  picture ...\n"
+    "      decodes a picture through the engine's readers\n"
+    "The index is scrambled by default, plain for wav.dat and *.wav archives.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace talex::pack;
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    const char* command = argv[1];
+    if (!std::strcmp(command, "help") || !std::strcmp(command, "--help") ||
+        !std::strcmp(command, "-h")) {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    if (!std::strcmp(command, "list")) return ListCommand(argc - 2, argv + 2);
+    if (!std::strcmp(command, "extract")) return ExtractCommand(argc - 2, argv + 2);
+    if (!std::strcmp(command, "create")) return CreateCommand(argc - 2, argv + 2);
+    if (!std::strcmp(command, "picture")) return talex::PictureCommand(argc - 1, argv + 1);
+    std::fprintf(stderr, "talex-pack: unknown command %s\n\n", command);
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+}
