@@ -46,6 +46,8 @@ class CArcFile {
     // much, never more, so a damaged index cannot make them allocate what
     // the file does not hold.
     int64_t EntryAvailable();
+    // The overlay, or null when none was attached.
+    CArcFile* Overlay() const { return overlay_.get(); }
     // The size of the archive file itself.
     int64_t FileSize() const { return fileSize_; }
 
