@@ -5,9 +5,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <new>
 
+#include "files/ArcFile.h"
+#include "files/GameFile.h"
 #include "platform/Encoding.h"
 #include "platform/Host.h"
 #include "platform/Paths.h"
@@ -40,7 +41,7 @@ std::string RecordScriptName(const tagSAVE_DATA* record) {
 
 }  // namespace
 
-CScript::CScript() { ResetReader(); }
+CScript::CScript() : record_(&g_saveData) { ResetReader(); }
 
 CScript::~CScript() {
     ResetReader();
@@ -48,7 +49,8 @@ CScript::~CScript() {
 }
 
 void CScript::ResetReader() {
-    delete[] data_;
+    buffer_.clear();
+    buffer_.shrink_to_fit();
     data_ = nullptr;
     size_ = 0;
     lineBuf_[0] = 0;
@@ -69,9 +71,12 @@ bool CScript::LoadScript(const std::string& path, tagSAVE_DATA* record, bool top
     // Skipping to a line stops at the first message of the next script.
     if (g_jumpLine != 0) g_jumpLine = 1;
     topLevel_ = topLevel;
-    record_ = record;
+    record_ = record ? record : &g_saveData;
 
-    if (!ReadScriptBytes(path)) return false;
+    if (!ReadScriptBytes(path)) {
+        ResetReader();
+        return false;
+    }
 
     if (data_[0] == 'X') {
         for (int32_t i = 1; i < size_; ++i)
@@ -87,40 +92,36 @@ bool CScript::LoadScript(const std::string& path, tagSAVE_DATA* record, bool top
     textWait = false;
 
     // Read mode (flag 2023) replays text without read tracking.
-    if (!record_ || record_->flags[2023] == 0) VoicePrescan();
+    if (record_->flags[2023] == 0) VoicePrescan();
     return true;
 }
 
-// Reads the whole script into data_, reporting the loader's failures.
+// Reads the whole script into the buffer, reporting the loader's failures.
 bool CScript::ReadScriptBytes(const std::string& path) {
-    std::ifstream in(ResolveGamePath(path), std::ios::binary);
-    if (!in) {
-        // The script archive joins this lookup when archive reading lands.
-        ReportLoadError(kErrOpen, "オープンできません", path);
-        return false;
+    switch (LoadGameFile(path, g_scrArc, buffer_)) {
+        case GameFileStatus::kOk:
+            break;
+        case GameFileStatus::kNotFound:
+            ReportLoadError(kErrOpen, "オープンできません", path);
+            return false;
+        case GameFileStatus::kBadSize:
+            ReportLoadError(kErrSize, "サイズがおかしい", path);
+            return false;
+        case GameFileStatus::kNoMemory:
+            ReportLoadError(kErrMemory, "メモリが足りません", path);
+            return false;
+        case GameFileStatus::kShortRead:
+            ReportLoadError(kErrRead, "読み取りサイズがおかしい", path);
+            return false;
     }
-    in.seekg(0, std::ios::end);
-    std::streamoff fileSize = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (fileSize <= 0 || fileSize > INT32_MAX - 1) {
+    if (buffer_.empty() || buffer_.size() > static_cast<size_t>(INT32_MAX - 1)) {
         ReportLoadError(kErrSize, "サイズがおかしい", path);
         return false;
     }
-    size_ = static_cast<int32_t>(fileSize);
+    size_ = static_cast<int32_t>(buffer_.size());
     // One spare zero byte keeps every C-string view of the data terminated.
-    data_ = new (std::nothrow) char[static_cast<size_t>(size_) + 1];
-    if (!data_) {
-        size_ = 0;
-        ReportLoadError(kErrMemory, "メモリが足りません", path);
-        return false;
-    }
-    in.read(data_, size_);
-    if (in.gcount() != size_) {
-        ResetReader();
-        ReportLoadError(kErrRead, "読み取りサイズがおかしい", path);
-        return false;
-    }
-    data_[size_] = 0;
+    buffer_.push_back(0);
+    data_ = reinterpret_cast<char*>(buffer_.data());
     return true;
 }
 
@@ -252,8 +253,7 @@ void CScript::CopyCurrentLine() {
 }
 
 bool CScript::ResourceExists(const std::string& path, bool quiet) {
-    if (GameFileExists(path)) return true;
-    // Archive entries count once archive reading lands.
+    if (GameFileFound(path, ArchiveForPath(path))) return true;
     if (!quiet) ReportError(Sj("ファイルが存在しない"), path);
     return false;
 }
@@ -294,24 +294,6 @@ std::string CScript::LineCopyText() const {
         s = e + 1;
     }
     return text;
-}
-
-void CScript::SetAutoMode(bool on) {
-    autoMode_ = on;
-    host().SetMenuCaption("MnSkip", on ? Sj("自動再生中(&A)") : Sj("自動再生(&A)"));
-}
-
-void CScript::SetSkipMode(bool on) {
-    skipMode_ = on;
-    host().SetMenuCaption("MnSkip2", on ? Sj("スキップ中(&S)") : Sj("スキップ(&S)"));
-}
-
-bool CScript::Step() {
-    ReadToken(cmdBuf_, kLineSize);
-    CopyCurrentLine();
-    if (!cmdBuf_[0]) return false;
-    Advance(static_cast<int>(std::strlen(cmdBuf_)));
-    return true;
 }
 
 }  // namespace talex

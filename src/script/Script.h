@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "story/List.h"
 #include "story/SaveData.h"
 
 namespace talex {
@@ -101,6 +104,15 @@ public:
     void StartFastForward();
     void EndFastForward();
 
+    // The debug menu: skip to the next script (stops at its first message),
+    // and copy the running statement to the clipboard.
+    void SkipToNextScript();
+    void DebugCopyLine();
+
+    // Sets the flag of an unlock entry (`def_cg`) for a picture or music
+    // name shown or started at top level.
+    void RecordUnlock(const std::string& name);
+
     // Quick actions and screen states consulted by the menus.
     bool returnRequest = false;
     bool quickLoadRequest = false;
@@ -128,7 +140,6 @@ public:
     std::string LineCopyText() const;
 
 private:
-    friend struct CommandRow;
     bool ReadScriptBytes(const std::string& path);
     void ReportLoadError(int number, const char* message, const std::string& path);
     void VoicePrescan();
@@ -142,7 +153,9 @@ private:
     bool SkipBlock();
     // 1: block-start mode answers any significant byte, 0: brace mode.
     int NextSignificant(bool braceMode);
-    bool TermAt(const std::string& text, size_t& i, std::string& term) const;
+    bool Apply(char op, int32_t& x, int32_t y, const std::string& text);
+    // Advances past the command word in the command token buffer.
+    void SkipWord() { Advance(static_cast<int>(std::strlen(cmdBuf_))); }
 
 public:
     // Command handlers; each advances past its word and its arguments.
@@ -168,6 +181,7 @@ private:
     bool ChangeScript(const std::string& name, bool endsReplay);
     bool WaitFor(const std::string& duration, bool interruptible);
 
+    std::vector<uint8_t> buffer_;  // the script data and one spare zero byte
     char* data_ = nullptr;
     int32_t size_ = 0;
     int32_t pos_ = 1;
@@ -194,5 +208,9 @@ extern bool g_reportScriptEnd;
 extern bool g_ignoreBranches;
 // Debug jump-to-line target (0 = none); the skip to the next script sets 32000.
 extern int32_t g_jumpLine;
+// The `define` aliases and the `def_cg` unlock entries (1000 each); they
+// live as long as the program, across script changes and loads.
+extern CList g_defineList;
+extern CList g_unlockList;
 
 }  // namespace talex

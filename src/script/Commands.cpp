@@ -1,0 +1,339 @@
+// The dispatcher: one step executes one statement, chosen by the first byte
+// of the next token or by an exact keyword match in the command table.
+#include "script/Commands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+#include "files/ArcFile.h"
+#include "platform/Encoding.h"
+#include "platform/Globals.h"
+#include "platform/Host.h"
+#include "script/Script.h"
+
+namespace talex {
+
+namespace {
+
+using S = CScript;
+
+// Rows whose handler is CmdArgsOnly read their arguments and do nothing
+// else yet: their effect comes with the part of the engine named above each
+// group, which replaces the handler.
+const CommandRow kCommands[] = {
+    // Message window and text. Reads its arguments only; the effect comes
+    // with the message window.
+    {"msg", &S::CmdArgsOnly, "t", "", 0, 0},
+    {"msg2", &S::CmdArgsOnly, "n", "", 0, 0},
+    {"window", &S::CmdArgsOnly, "vvvvvvvvvnvv", "", 0, 0},
+    {"ret", &S::CmdArgsOnly, "", "", 0, 0},
+    {"ret_noskip", &S::CmdArgsOnly, "", "", 0, 0},
+    {"key", &S::CmdArgsOnly, "", "", 0, 0},
+    {"auto_ret_on", &S::CmdArgsOnly, "", "", 2047, 0},
+    {"auto_ret_off", &S::CmdArgsOnly, "", "", 2047, 1},
+    {"moji", &S::CmdArgsOnly, "v", "", 0, 0},
+    {"def_indent", &S::CmdArgsOnly, "k", "", 0, 0},
+    {"def_kinsoku", &S::CmdArgsOnly, "k", "", 0, 0},
+    {"window_on", &S::CmdArgsOnly, "", "", 2046, 0},
+    {"window_off", &S::CmdArgsOnly, "", "", 2046, 1},
+    {"cls", &S::CmdArgsOnly, "", "", 0, 0},
+    {"novel_on", &S::CmdArgsOnly, "", "", 2022, 1},
+    {"novel_off", &S::CmdArgsOnly, "", "", 2022, 0},
+    // Page markers without effect: the token only.
+    {"\\n", &S::CmdArgsOnly, "", "", 0, 0},
+    {"\\i", &S::CmdArgsOnly, "", "", 0, 0},
+    {"\\k", &S::CmdArgsOnly, "", "", 0, 0},
+
+    // Choices. Reads its arguments only; the effect comes with the choices.
+    {"window_sel", &S::CmdArgsOnly, "vvvvvvvvvvvnvv", "", 0, 0},
+    {"def_sel", &S::CmdArgsOnly, "t", "", 0, 0},
+    {"def_selmes", &S::CmdArgsOnly, "t", "", 0, 0},
+    {"def_selmes2", &S::CmdArgsOnly, "t", "", 0, 0},
+    {"select", &S::CmdArgsOnly, "v", "", 1, 0},
+    {"select2", &S::CmdArgsOnly, "v", "", 0, 0},
+    {"select_center_on", &S::CmdArgsOnly, "", "", 2045, 1},
+    {"select_center_off", &S::CmdArgsOnly, "", "", 2045, 0},
+
+    // Scene pictures. Reads its arguments only; the effect comes with the
+    // scene commands.
+    {"bg", &S::CmdArgsOnly, "nw", "", 0, 0},
+    {"bg1", &S::CmdArgsOnly, "n", "FADE_NONE", 0, 0},
+    {"bg1_fi", &S::CmdArgsOnly, "n", "FADE_IN", 0, 0},
+    {"bg1_cf", &S::CmdArgsOnly, "n", "FADE_CROSS", 0, 0},
+    {"bg1_mi", &S::CmdArgsOnly, "n", "MOSAIC_IN", 0, 0},
+    {"bg1_", &S::CmdArgsOnly, "n", "FADE_SET", 0, 0},
+    {"bg2", &S::CmdArgsOnly, "nn", "FADE_NONE", 0, 0},
+    {"bg2_fi", &S::CmdArgsOnly, "nn", "FADE_IN", 0, 0},
+    {"bg3", &S::CmdArgsOnly, "nnn", "FADE_NONE", 0, 0},
+    {"bg3_fi", &S::CmdArgsOnly, "nnn", "FADE_IN", 0, 0},
+    {"bg4_fi", &S::CmdArgsOnly, "nnnn", "FADE_IN", 0, 0},
+    {"ev", &S::CmdArgsOnly, "nw", "", 0, 0},
+    {"ev1", &S::CmdArgsOnly, "n", "FADE_NONE", 0, 0},
+    {"ev1_fi", &S::CmdArgsOnly, "n", "FADE_IN", 0, 0},
+    {"ev1_cf", &S::CmdArgsOnly, "n", "FADE_CROSS", 0, 0},
+    {"ev1_", &S::CmdArgsOnly, "n", "FADE_SET", 0, 0},
+    {"exchg", &S::CmdArgsOnly, "vv", "", 0, 0},
+    {"sp", &S::CmdArgsOnly, "vnw", "", 0, 0},
+    {"spl", &S::CmdArgsOnly, "vnw", "", 0, 0},
+    {"spr", &S::CmdArgsOnly, "vnw", "", 0, 0},
+    {"sp1", &S::CmdArgsOnly, "n", "FADE_NONE", 0, 0},
+    {"sp1_fi", &S::CmdArgsOnly, "n", "FADE_IN", 0, 0},
+    {"sp1_cf", &S::CmdArgsOnly, "n", "FADE_CROSS", 0, 0},
+    {"sp1_", &S::CmdArgsOnly, "n", "FADE_SET", 0, 0},
+    {"sp2", &S::CmdArgsOnly, "nn", "FADE_NONE", 0, 0},
+    {"sp2_fi", &S::CmdArgsOnly, "nn", "FADE_IN", 0, 0},
+    {"sp2_cf", &S::CmdArgsOnly, "nn", "FADE_CROSS", 0, 0},
+    {"sp2_", &S::CmdArgsOnly, "nn", "FADE_SET", 0, 0},
+    {"sp3", &S::CmdArgsOnly, "nnn", "FADE_NONE", 0, 0},
+    {"sp3_cf", &S::CmdArgsOnly, "nnn", "FADE_CROSS", 0, 0},
+    {"sp3_", &S::CmdArgsOnly, "nnn", "FADE_SET", 0, 0},
+    {"sp4_", &S::CmdArgsOnly, "n", "FADE_SET", 0, 0},
+    {"sp_fade", &S::CmdArgsOnly, "w", "", 1, 0},
+    {"sp_fade_out", &S::CmdArgsOnly, "", "FADE_OUT", 1, 0},
+    {"sp_fo", &S::CmdArgsOnly, "", "FADE_OUT", 1, 0},
+    {"sp_fade_in", &S::CmdArgsOnly, "", "FADE_IN", 1, 0},
+    {"fade", &S::CmdArgsOnly, "w", "", 1, 0},
+    {"fade_out", &S::CmdArgsOnly, "", "FADE_OUT", 1, 0},
+    {"fo", &S::CmdArgsOnly, "", "FADE_OUT", 1, 0},
+    {"fo2", &S::CmdArgsOnly, "", "FADE_OUT", 2, 0},
+    {"fade_in", &S::CmdArgsOnly, "", "FADE_IN", 1, 0},
+    {"fi", &S::CmdArgsOnly, "", "FADE_IN", 1, 0},
+    {"fi2", &S::CmdArgsOnly, "", "FADE_IN", 2, 0},
+    {"sp_loop", &S::CmdArgsOnly, "vw", "", 0, 0},
+    {"sp_wait", &S::CmdArgsOnly, "v", "", 0, 0},
+    {"set_hsv", &S::CmdArgsOnly, "vvv", "", 0, 0},
+    {"set_rgb", &S::CmdArgsOnly, "vvv", "", 0, 0},
+    {"set_rgb2", &S::CmdArgsOnly, "vvv", "", 1, 0},
+    {"set_rgb_ex1", &S::CmdArgsOnly, "vvv", "", 1, 1},
+    {"set_rgb_ex2", &S::CmdArgsOnly, "vvv", "", 1, 2},
+    {"set_rgb_ex3", &S::CmdArgsOnly, "vvv", "", 1, 3},
+    {"mono", &S::CmdArgsOnly, "vw", "", 0, 0},
+    {"posi", &S::CmdArgsOnly, "vvv", "", 0, 0},
+    {"mask", &S::CmdArgsOnly, "vv", "", 0, 0},
+    {"set_all_fade", &S::CmdArgsOnly, "k", "", 0, 0},
+    {"set_fade", &S::CmdArgsOnly, "vv", "", 0, 0},
+    {"set_alpha", &S::CmdArgsOnly, "vv", "", 0, 0},
+    {"set_alpha2", &S::CmdArgsOnly, "vvv", "", 0, 0},
+    {"effect", &S::CmdArgsOnly, "wvnn", "", 0, 0},
+    {"ef2", &S::CmdArgsOnly, "nn", "FADE_IN", 255, 0},
+    {"bg_effect", &S::CmdArgsOnly, "v", "", 0, 0},
+    {"bg_effect_on", &S::CmdArgsOnly, "", "", 1, 0},
+    {"bg_effect_off", &S::CmdArgsOnly, "", "", 0, 0},
+    // Screen effects. Reads its arguments only; the effect comes with the
+    // screen effects.
+    {"fade_all_out", &S::CmdArgsOnly, "", "", 0, 0},
+    {"fade_all_in", &S::CmdArgsOnly, "", "", 0, 0},
+    {"fade_all_white_out", &S::CmdArgsOnly, "", "", 0, 0},
+    {"fade_all_white_in", &S::CmdArgsOnly, "", "", 0, 0},
+    {"mosaic", &S::CmdArgsOnly, "vw", "", 0, 0},
+    {"move_yposi", &S::CmdArgsOnly, "vvv", "", 0, 0},
+    {"move_xyposi", &S::CmdArgsOnly, "vvvv", "", 0, 0},
+    {"move_xyset", &S::CmdArgsOnly, "vvvvvv", "", 0, 0},
+    {"move_xywait", &S::CmdArgsOnly, "v", "", 0, 0},
+    {"scroll", &S::CmdArgsOnly, "vw", "", 0, 0},
+    {"shake", &S::CmdArgsOnly, "w", "", 0, 0},
+    {"shake2", &S::CmdArgsOnly, "vvvv", "", 0, 0},
+    {"shake3", &S::CmdArgsOnly, "vvvv", "", 0, 0},
+    {"flash", &S::CmdArgsOnly, "vvv", "", 0, 0},
+    {"flash1", &S::CmdArgsOnly, "v", "", 1, 0},
+    {"flash2", &S::CmdArgsOnly, "vvv", "", 2, 0},
+    {"flash3", &S::CmdArgsOnly, "vvvvv", "", 3, 0},
+    {"zoom", &S::CmdArgsOnly, "w", "", 0, 0},
+    {"rotate", &S::CmdArgsOnly, "vvw", "", 0, 0},
+    {"date_disp", &S::CmdArgsOnly, "vvt", "", 1, 0},
+    {"date_disp2", &S::CmdArgsOnly, "vvt", "", 2, 0},
+    {"trans_sp4", &S::CmdArgsOnly, "", "", 0, 0},
+    {"fade_sp4", &S::CmdArgsOnly, "", "", 0, 0},
+    {"blue_sky", &S::CmdArgsOnly, "", "", 0, 0},
+    // Sprite x positions, kept in flags 2024-2033.
+    {"def_sp_left", &S::CmdDefSp, "v", "", 2024, 0},
+    {"def_sp_center", &S::CmdDefSp, "v", "", 2026, 0},
+    {"def_sp_right", &S::CmdDefSp, "v", "", 2028, 0},
+    {"def_sp_left3", &S::CmdDefSp, "v", "", 2030, 0},
+    {"def_sp_right3", &S::CmdDefSp, "v", "", 2032, 0},
+
+    // Sound, movie and MIDI. Reads its arguments only; the effect comes with
+    // the sound commands.
+    {"bgm", &S::CmdArgsOnly, "nwv", "", 0, 0},
+    {"bgm1", &S::CmdArgsOnly, "n", "LOOP", 0, 0},
+    {"bgm2", &S::CmdArgsOnly, "n", "LOOP_NONE", 0, 0},
+    {"bgm1_ex", &S::CmdArgsOnly, "nv", "LOOP", 0, 0},
+    {"bgm2_ex", &S::CmdArgsOnly, "nv", "LOOP_NONE", 0, 0},
+    {"bgm_stop", &S::CmdArgsOnly, "", "", 0, 0},
+    {"bgm_fo", &S::CmdArgsOnly, "", "", 0, 0},
+    {"se", &S::CmdArgsOnly, "nw", "", 2, 0},
+    {"se1", &S::CmdArgsOnly, "n", "LOOP", 2, 0},
+    {"se2", &S::CmdArgsOnly, "n", "LOOP_NONE", 2, 0},
+    {"se3", &S::CmdArgsOnly, "n", "LOOP_NONE", 2, 1},
+    {"se_bgm1", &S::CmdArgsOnly, "n", "LOOP", 5, 0},
+    {"se_bgm2", &S::CmdArgsOnly, "n", "LOOP_NONE", 5, 0},
+    {"sex", &S::CmdArgsOnly, "n", "LOOP", 6, 0},
+    {"se_stop", &S::CmdArgsOnly, "", "", 2, 0},
+    {"se_fo", &S::CmdArgsOnly, "", "", 2, 0},
+    {"se_wait", &S::CmdArgsOnly, "", "", 2, 0},
+    {"vo_wait", &S::CmdArgsOnly, "", "", 4, 0},
+    {"bgm_wait", &S::CmdArgsOnly, "", "", 0, 0},
+    {"vo", &S::CmdArgsOnly, "n", "", 0, 0},
+    {"vol", &S::CmdArgsOnly, "n", "", 0, 0},
+    {"vor", &S::CmdArgsOnly, "n", "", 0, 0},
+    {"vo2", &S::CmdArgsOnly, "n", "", 0, 0},
+    {"vo_sel", &S::CmdArgsOnly, "k", "", 0, 0},
+    // Reads its arguments only; the effect comes with movie and MIDI playback.
+    {"movie", &S::CmdArgsOnly, "n", "", 0, 0},
+    {"midi", &S::CmdArgsOnly, "n", "", 0, 0},
+
+    // Script control.
+    {"goto", &S::CmdGoto, "k", "", 0, 0},
+    {"change", &S::CmdChange, "n", "", 0, 0},
+    {"change_kaisou", &S::CmdChangeKaisou, "n", "", 0, 0},
+    {"title", &S::CmdTitle, "", "", 0, 0},
+    {"kaisou_end", &S::CmdKaisouEnd, "", "", 0, 0},
+    {"define", &S::CmdDefine, "nk", "", 0, 0},
+    {"def_cg", &S::CmdDefCg, "nk", "", 0, 0},
+    {"name_check", &S::CmdNameCheck, "", "", 0, 0},
+    {"random", &S::CmdRandom, "v", "", 0, 0},
+    {"param_calc", &S::CmdParamCalc, "", "", 0, 0},
+    {"set_read_mode", &S::CmdSetReadMode, "v", "", 0, 0},
+    {"wait", &S::CmdWait, "k", "", 0, 0},
+    {"sleep", &S::CmdSleep, "k", "", 0, 0},
+    {"break", &S::CmdBreak, "", "", 0, 0},
+    // Commands without effect.
+    {"macro", &S::CmdArgsOnly, "a", "", 0, 0},
+    {"set_ff", &S::CmdArgsOnly, "a", "", 0, 0},
+    {"minigame", &S::CmdArgsOnly, "", "", 0, 0},
+    {"map", &S::CmdArgsOnly, "", "", 0, 0},
+
+    // Saving and system screens. Reads its arguments only; the effect comes
+    // with saving and the system screens.
+    {"save", &S::CmdArgsOnly, "", "", 0, 0},
+    {"load", &S::CmdArgsOnly, "", "", 0, 0},
+    {"flag_update", &S::CmdArgsOnly, "", "", 0, 0},
+    {"menu", &S::CmdArgsOnly, "", "", 0, 0},
+    {"ending", &S::CmdArgsOnly, "n", "", 0, 0},
+    {"koukando_disp", &S::CmdArgsOnly, "v", "", 0, 0},
+};
+
+// Message text (a token starting with "$" or a two-byte character).
+// Reads its text only; the page comes with the message window.
+const CommandRow kMessageText = {"", &S::CmdMessageText, "", "", 0, 0};
+
+const std::unordered_map<std::string_view, const CommandRow*>& Index() {
+    static const auto* index = [] {
+        auto* m = new std::unordered_map<std::string_view, const CommandRow*>;
+        for (const CommandRow& row : kCommands) m->emplace(row.keyword, &row);
+        return m;
+    }();
+    return *index;
+}
+
+}  // namespace
+
+const CommandRow* FindCommand(const char* token) {
+    const auto& index = Index();
+    auto it = index.find(std::string_view(token));
+    return it == index.end() ? nullptr : it->second;
+}
+
+const CommandRow* CommandTable(int* count) {
+    *count = static_cast<int>(sizeof kCommands / sizeof kCommands[0]);
+    return kCommands;
+}
+
+bool CScript::Step() {
+    ReadToken(cmdBuf_, kLineSize);
+    CopyCurrentLine();
+    if (g_debugMode) {
+        char caption[kLineSize + 128];
+        std::snprintf(caption, sizeof caption, "%.63s (%d) : %s", record_->scriptName, line_,
+                      lineBuf_);
+        host().SetCaption(caption);
+    }
+    unsigned char c = cmdBuf_[0];
+    if (c == 0) return EndOfScript();
+    if (c == ';') return Comment();
+    if (c == '}') {
+        Advance(1);
+        return true;
+    }
+    if (c == '[') return Condition();
+    if (ContainsAssignment(cmdBuf_)) return Assignment();
+    if (c == '$' || IsLeadByte(c)) return CmdMessageText(kMessageText);
+    if (const CommandRow* row = FindCommand(cmdBuf_)) return (this->*row->handler)(*row);
+    if (c == '@') {  // a label: nothing happens
+        SkipWord();
+        return true;
+    }
+    ReportError(Sj("未定義のコマンド"), cmdBuf_);
+    SkipWord();
+    return true;
+}
+
+bool CScript::Comment() {
+    SkipWord();
+    while (pos_ < size_ && data_[pos_] != '\r') ++pos_;
+    return true;
+}
+
+bool CScript::CmdArgsOnly(const CommandRow& row) {
+    SkipWord();
+    for (const char* a = row.args; *a; ++a) TakeToken(*a == 't' ? kLineSize : kArgSize);
+    return true;
+}
+
+bool CScript::CmdMessageText(const CommandRow&) {
+    SkipWord();
+    return true;
+}
+
+bool CScript::CmdBreak(const CommandRow&) {
+    SkipWord();
+    SetAutoMode(false);
+    SetSkipMode(false);
+    EndFastForward();
+    ReportError(Sj("break コマンドにより停止しました"), "");
+    return true;
+}
+
+bool CScript::EndOfScript() {
+    if (!g_reportScriptEnd) return IdleAtEnd();
+    if (!g_ignoreBranches) {
+        ReportError(Sj("最後まで実行しました"), "");
+        g_reportScriptEnd = false;
+        return IdleAtEnd();
+    }
+    // Running through every script: the one after this in the main
+    // archive's index order, passing over the top script.
+    if (g_scrArc) {
+        std::string self = std::string(record_->scriptName, strnlen(record_->scriptName, 64)) + ".scr";
+        int count = g_scrArc->Count();
+        for (int i = 0; i < count; ++i) {
+            const char* name = g_scrArc->EntryName(i);
+            if (!name || !EqualsNoCase(name, self)) continue;
+            int next = i + 1;
+            if (next < count && g_scrArc->EntryName(next) &&
+                EqualsNoCase(g_scrArc->EntryName(next), "open.scr"))
+                ++next;
+            if (next >= count || !g_scrArc->EntryName(next)) break;
+            std::string entry = g_scrArc->EntryName(next);
+            size_t dot = entry.rfind('.');
+            if (dot != std::string::npos) entry.resize(dot);
+            std::snprintf(record_->scriptName, sizeof record_->scriptName, "%s", entry.c_str());
+            LoadScript("scr\\" + entry + ".scr", record_, topLevel_);
+            return true;
+        }
+    }
+    return IdleAtEnd();
+}
+
+// The engine idles at the end of a script until the player returns to the
+// title or quits.
+bool CScript::IdleAtEnd() {
+    clock().Sleep(100);
+    host().OnPlayerWait(PlayerWait::Idle);
+    Poll(false);
+    return true;
+}
+
+}  // namespace talex

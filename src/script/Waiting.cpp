@@ -1,0 +1,164 @@
+// The shared wait primitives (pump, redraw, poll, the interrupt test), the
+// play modes and the commands `wait` and `sleep`. Every waiting loop of the
+// engine pumps once per pass, so the window stays responsive; time comes
+// only from the host's clock, so headless runs repeat exactly.
+#include <cstdlib>
+
+#include "graphics/DIB.h"
+#include "platform/Config.h"
+#include "platform/Encoding.h"
+#include "platform/Globals.h"
+#include "platform/Host.h"
+#include "script/Commands.h"
+#include "script/InputMask.h"
+#include "script/Script.h"
+
+namespace talex {
+
+bool CScript::Pump() {
+    host().PumpMessages();
+    // The sound buffers' fades and streaming are serviced here once the
+    // sound device exists, with the music lowered while a voice plays.
+    if (redrawRequest) {
+        Redraw();
+        redrawRequest = false;
+    }
+    if (g_main.quit) return false;
+    bool active = host().IsActive();
+    if (active || g_config.noActive) {
+        mouseX = g_main.mouseX;
+        mouseY = g_main.mouseY;
+    } else {
+        mouseX = mouseY = -1;
+    }
+    // The wheel sends no release, so its bits only live for one pass.
+    g_inputHeld &= ~(kInputPageUp | kInputPageDown);
+    if (host().IsCtrlDown()) {
+        InputSet(kInputCtrl);
+    } else {
+        InputRelease(kInputCtrl);
+    }
+    if (!active) InputRelease(kInputCtrl);
+    return true;
+}
+
+bool CScript::Redraw() {
+    if (!host().IsActive() && !g_config.noActive) return true;
+    if (!g_screen) return true;
+    g_screen->Compose();
+    // The read-ratio overlay of debug mode is drawn here once read tracking exists.
+    g_screen->Present();
+    return true;
+}
+
+bool CScript::Poll(bool redraw, bool clearFontRequest) {
+    if (g_main.quit) return true;
+    Pump();
+    if (redraw) Redraw();
+    if (g_main.titleReturn) {
+        g_reportScriptEnd = true;
+        SetAutoMode(false);
+        SetSkipMode(false);
+        // The quick-load menu items and the character size of the text
+        // layout are reset here once saving and text layout exist.
+        record_->flags[2043] = 0;
+        FreshRecord(*record_);
+        return true;
+    }
+    // The font-change request is served here once text layout exists.
+    return false;
+}
+
+bool CScript::ConsumeClick() {
+    if (!(g_inputPressed & kInputDecide)) return false;
+    g_inputPressed = 0;
+    Var('C') = 1;
+    SetAutoMode(false);
+    SetSkipMode(false);
+    return g_config.clickCancel;
+}
+
+bool CScript::InterruptTest(bool withAutoTerm) {
+    // The click is consumed whenever it is present, so it goes first.
+    bool click = ConsumeClick();
+    return (g_inputHeld & kInputCtrl) || click || skipMode_ ||
+           (withAutoTerm && autoMode_ && g_config.skipEffect);
+}
+
+void CScript::SetAutoMode(bool on) {
+    autoMode_ = on;
+    // Turning a mode on also releases the return icon (sprite 79) once the
+    // message window exists.
+    host().SetMenuCaption("MnSkip", on ? Sj("自動再生中(&A)") : Sj("自動再生(&A)"));
+}
+
+void CScript::SetSkipMode(bool on) {
+    skipMode_ = on;
+    host().SetMenuCaption("MnSkip2", on ? Sj("スキップ中(&S)") : Sj("スキップ(&S)"));
+}
+
+void CScript::StartFastForward() {
+    fastForward_ = true;
+    // The skip icon "cg\_Skip.bmp" (or .psd) goes on sprite 258 once sprites exist.
+    Redraw();
+}
+
+void CScript::EndFastForward() {
+    if (!fastForward_) return;
+    fastForward_ = false;
+    SetAutoMode(false);
+    SetSkipMode(false);
+    // The scene, the recorded sounds, the affection display and the page
+    // text are rebuilt from the record here once their parts exist.
+}
+
+void CScript::SkipToNextScript() {
+    g_jumpLine = 32000;
+    StartFastForward();
+}
+
+void CScript::DebugCopyLine() { host().SetClipboardText(LineCopyText()); }
+
+// Waits for a duration in seconds: a decimal fraction ("1.5") or a value.
+bool CScript::WaitFor(const std::string& d, bool interruptible) {
+    if (fastForward_) {
+        if (interruptible) return true;
+        EndFastForward();
+    }
+    if (interruptible && g_config.waitCancel) return true;
+
+    bool seconds = false;
+    for (char c : d) {
+        if (c == ',') ReportError(Sj("不正な文字があります"), d);
+        if (c == '.') seconds = true;
+    }
+    int64_t ms;
+    if (seconds) {
+        double v = std::strtod(d.c_str(), nullptr) * 1000.0;
+        ms = v > 1e12 ? static_cast<int64_t>(1e12) : v < 0 ? 0 : static_cast<int64_t>(v);
+    } else {
+        ms = static_cast<int64_t>(Evaluate(d)) * 1000;
+    }
+
+    uint32_t start = clock().Ticks();
+    do {
+        if (g_main.quit) break;
+        if (!Pump()) return false;
+        if (interruptible && InterruptTest()) break;
+        if (g_main.titleReturn) break;
+        if (!Redraw()) return false;
+    } while (static_cast<int64_t>(static_cast<uint32_t>(clock().Ticks() - start)) < ms);
+    return true;
+}
+
+bool CScript::CmdWait(const CommandRow&) {
+    SkipWord();
+    return WaitFor(TakeToken(), true);
+}
+
+bool CScript::CmdSleep(const CommandRow&) {
+    SkipWord();
+    return WaitFor(TakeToken(), false);
+}
+
+}  // namespace talex
