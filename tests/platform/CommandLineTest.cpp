@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "platform/CommandLine.h"
+#include "platform/Mutex.h"
+#include "platform/headless/HeadlessHost.h"
+
+using namespace talex;
+
+namespace {
+bool Parse(std::vector<std::string> args, CommandLine& cl, std::string& err) {
+    std::vector<char*> argv{const_cast<char*>("talex")};
+    for (auto& a : args) argv.push_back(a.data());
+    return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), cl, err);
+}
+}  // namespace
+
+TEST(CommandLine, DebugWordIsTheFirstNonOption) {
+    CommandLine cl;
+    std::string err;
+    ASSERT_TRUE(Parse({"--game", "/g", "OpenDebugMode", "x"}, cl, err));
+    EXPECT_EQ(cl.gameDir, "/g");
+    EXPECT_EQ(cl.words, (std::vector<std::string>{"OpenDebugMode", "x"}));
+    EXPECT_FALSE(cl.headless);
+}
+
+TEST(CommandLine, BadArguments) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"},
+        {"--game"},
+        {"--headless", "--steps", "-1"},
+        {"--headless", "--steps", "12x"},
+        {"--headless", "--auto", "--input", "f"},
+        {"--screenshot", "a.bmp"},  // needs --headless
+    };
+    for (const auto& args : bad) {
+        CommandLine cl;
+        std::string err;
+        EXPECT_FALSE(Parse(args, cl, err)) << args[0];
+        EXPECT_FALSE(err.empty());
+    }
+    CommandLine cl;
+    std::string err;
+    EXPECT_TRUE(Parse({"--headless", "--steps", "5", "--dump-record", "r", "--time",
+                       "2001-02-03T04:05:06"}, cl, err));
+    EXPECT_EQ(cl.steps, 5);
+}
+
+TEST(HeadlessInput, ParsesEventsAndRejectsBadLines) {
+    std::deque<InputEvent> ev;
+    std::string err;
+    ASSERT_TRUE(ParseInput("# comment\n\nclick\nclick 10 20 # at a place\nkey F1 shift\n"
+                           "wheel up\nanswer yes\ntext 山田 太郎 \nmenu MnQSave\nwait 250\nclose\n",
+                           ev, err)) << err;
+    ASSERT_EQ(ev.size(), 9u);
+    EXPECT_EQ(ev[0].kind, InputEvent::Click);
+    EXPECT_EQ(ev[0].x, -1);
+    EXPECT_EQ(ev[1].x, 10);
+    EXPECT_EQ(ev[1].y, 20);
+    EXPECT_TRUE(ev[2].shift);
+    EXPECT_TRUE(ev[3].up);
+    EXPECT_EQ(ev[5].text, "\x8E\x52\x93\x63\x20\x91\xBE\x98\x59");  // CP932 of 山田 太郎
+    EXPECT_EQ(ev[7].ms, 250u);
+    EXPECT_EQ(ev[8].kind, InputEvent::Close);
+    for (const char* line : {"jump", "click 1", "key Tab", "key Enter ctrl", "wheel left",
+                             "answer maybe", "wait -3", "move 1", "ctrl maybe", "menu"}) {
+        std::deque<InputEvent> e;
+        EXPECT_FALSE(ParseInput(std::string("click\n") + line + "\n", e, err)) << line;
+        EXPECT_NE(err.find("line 2"), std::string::npos) << err;
+    }
+}
+
+TEST(Mutex, SecondHolderIsRefused) {
+    setenv("XDG_RUNTIME_DIR", "/tmp", 1);
+    std::string name = "talex-test-lock-" + std::to_string(getpid());
+    {
+        CMutex first, second;
+        EXPECT_TRUE(first.SingleInstance(name));
+        EXPECT_FALSE(second.SingleInstance(name));
+    }
+    CMutex again;
+    EXPECT_TRUE(again.SingleInstance(name));  // released with its holder
+    unlink(("/tmp/" + name).c_str());
+}

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "platform/Encoding.h"
+#include "platform/Paths.h"
+#include "support/TempDir.h"
+
+using namespace talex;
+using talex::test::ScopedChdir;
+using talex::test::TempDir;
+
+TEST(Paths, BackslashInsideATwoByteCharacterIsNotASeparator) {
+    // "ソ" is 83 5C in CP932: its second byte is a backslash.
+    std::string so = Sj("ソ");
+    ASSERT_EQ(so, "\x83\x5C");
+    auto parts = SplitGamePath("cg\\" + so + "\\a.bmp");
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[1], so);
+    EXPECT_EQ(BaseNameNoExt("scr\\Open.SCR"), "Open");
+    EXPECT_EQ(BaseNameNoExt("scr/" + so + ".scr"), so);
+}
+
+TEST(Paths, ResolvesComponentsWithoutCaseAndInBothEncodings) {
+    TempDir dir;
+    dir.Write("Scr/open.scr", "x");
+    dir.Write(Cp932ToUtf8(Sj("表")) + "/" + Cp932ToUtf8(Sj("能")) + ".bmp", "y");  // UTF-8 on disk
+    dir.Write(Sj("ソ") + ".wav", "z");                                           // CP932 on disk
+    ScopedChdir cd(dir.path());
+    EXPECT_EQ(ResolveGamePath("scr\\OPEN.SCR"), "Scr/open.scr");
+    EXPECT_TRUE(GameFileExists("SCR\\open.scr"));
+    EXPECT_TRUE(GameFileExists(Sj("表") + "\\" + Sj("能") + ".BMP"));
+    EXPECT_TRUE(GameFileExists(Sj("ソ") + ".wav"));
+    EXPECT_FALSE(GameFileExists("scr\\missing.scr"));
+    EXPECT_FALSE(GameFileExists("scr"));  // a folder is not a file
+    // A new file keeps the folder that exists and the name as given.
+    EXPECT_EQ(ResolveGamePath("SCR\\New.dat"), "Scr/New.dat");
+}
+
+TEST(Paths, Cp932RoundTripAndLeadBytes) {
+    EXPECT_EQ(Cp932ToUtf8(Sj("デスクトップを 800 × 600")), "デスクトップを 800 × 600");
+    EXPECT_EQ(Utf8ToCp932("abc"), "abc");
+    EXPECT_EQ(Cp932ToUtf8("a\x80z"), "a z");  // an invalid byte becomes a blank
+    const struct {
+        unsigned char b;
+        bool lead;
+    } cases[] = {{0x80, false}, {0x81, true}, {0x9F, true}, {0xA0, true}, {0xA1, false},
+                 {0xBF, false}, {0xC0, true}, {0xE0, true}, {0xFC, true}, {0xFD, false}};
+    for (const auto& c : cases) EXPECT_EQ(IsLeadByte(c.b), c.lead) << int(c.b);
+}

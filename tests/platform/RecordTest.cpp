@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "story/SaveData.h"
+
+using namespace talex;
+
+TEST(SaveData, FreshRecordAndChecksum) {
+    auto* r = new tagSAVE_DATA;
+    std::memset(r, 0xAB, sizeof *r);
+    FreshRecord(*r);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(r);
+    EXPECT_EQ(sizeof *r, 1930924u);
+    EXPECT_EQ(r->version, 600);
+    EXPECT_STREQ(r->scriptName, "open");
+    // Every other byte is zero: the sum is that of "open" and 600.
+    uint32_t expected = 'o' + 'p' + 'e' + 'n' + (600 & 0xFF) + (600 >> 8);
+    EXPECT_EQ(RecordChecksum(*r), expected);
+    size_t nonZero = 0;
+    for (size_t i = 0; i < sizeof *r; ++i) nonZero += bytes[i] != 0;
+    EXPECT_EQ(nonZero, 6u);
+
+    // The checksum field itself does not count; every byte after it does.
+    r->checksum = 0xFFFFFFFF;
+    bytes = reinterpret_cast<const unsigned char*>(r);
+    EXPECT_EQ(RecordChecksum(*r), expected);
+    r->window3.rows = 0x01FF;  // the very last bytes of the record
+    EXPECT_EQ(RecordChecksum(*r), expected + 0xFF + 0x01);
+    // The last backlog entry ends where window 0's name begins.
+    EXPECT_EQ(reinterpret_cast<const char*>(&r->backlog[511] + 1), r->window0Name);
+    delete r;
+}
