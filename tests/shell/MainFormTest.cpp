@@ -1,0 +1,134 @@
+// The Qt window, offscreen: menus, input bits and the painting of the screen.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QTest>
+
+#include "graphics/DIB.h"
+#include "platform/Globals.h"
+#include "script/InputMask.h"
+#include "shell/MainForm.h"
+#include "support/TempDir.h"
+#include "support/TestHost.h"
+
+using namespace talex;
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char arg0[] = "test";
+    static char* argv[] = {arg0, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        Engine::Options o;
+        o.gameDir = dir_.path();
+        o.args = {"OpenDebugMode"};
+        form_ = std::make_unique<TMainForm>(o);
+        g_inputHeld = g_inputPressed = 0;
+    }
+    void TearDown() override {
+        form_.reset();
+        SetHost(&test::testHost());
+        SetClock(&test::testHost());
+    }
+    test::TempDir dir_;
+    std::unique_ptr<TMainForm> form_;
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, MenuCaptionsShortcutsAndStates) {
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* shortcut;
+        bool enabled;
+    } items[] = {
+        {"MnFile", "ファイル(&F)", "", true},
+        {"MnTitle", "タイトル画面に戻る(&T)", "", true},
+        {"MnQLoad", "クイックロード(&1)", "Shift+F1", false},
+        {"MnQSave", "クイックセーブ(&2)", "Shift+F2", false},
+        {"MnExit", "終了(&X)", "Alt+F4", true},
+        {"MnMove", "動作(&M)", "", true},
+        {"MnNext", "次の選択肢へ(&N)", "Shift+Down", false},
+        {"MnPrev", "最後に選択した選択肢へ(&P)", "Shift+Up", false},
+        {"MnView", "表示(&V)", "", true},
+        {"MnWindow", "ウィンドウ(&W)", "", true},
+        {"MnHP", "Pellwick ホームページ(&P)...", "", false},
+        {"MnDebug", "デバッグ(&D)", "", true},
+        {"MnDebugCopy", "行をコピー(&C)", "Alt+C", true},
+        {"MnNextScr", "次のスクリプトまでスキップ(&N)", "Alt+N", true},
+        {"MnDebugRoot", "分岐無視(&R)", "", true},
+    };
+    for (const auto& i : items) {
+        QAction* a = form_->Action(i.name);
+        ASSERT_NE(a, nullptr) << i.name;
+        EXPECT_EQ(a->text(), QString::fromUtf8(i.caption)) << i.name;
+        EXPECT_EQ(a->shortcut().toString(), QString(i.shortcut)) << i.name;
+        EXPECT_EQ(a->isEnabled(), i.enabled) << i.name;
+    }
+    EXPECT_TRUE(form_->Action("MnDebug")->isVisible());  // debug mode
+    EXPECT_FALSE(form_->Action("MnKaisouExit")->isVisible());
+    EXPECT_FALSE(form_->Action("MnOpen")->isVisible());
+    EXPECT_EQ(form_->View()->size(), QSize(800, 600));
+}
+
+TEST_F(MainFormTest, KeysAndButtonsSetInputBits) {
+    QTest::keyPress(form_.get(), Qt::Key_PageUp);
+    EXPECT_EQ(g_inputHeld, uint32_t(kInputPageUp));
+    QTest::keyRelease(form_.get(), Qt::Key_PageUp);
+    EXPECT_EQ(g_inputHeld, 0u);
+    EXPECT_EQ(g_inputPressed, uint32_t(kInputPageUp));
+
+    g_inputPressed = 0;
+    QTest::keyClick(form_.get(), Qt::Key_F1, Qt::ShiftModifier);  // a menu shortcut
+    EXPECT_EQ(g_inputPressed & kInputF1, 0u);
+    QTest::keyClick(form_.get(), Qt::Key_Return, Qt::AltModifier);  // the display toggle
+    EXPECT_EQ(g_inputPressed & kInputDecide, 0u);
+    QTest::keyClick(form_.get(), Qt::Key_Return);
+    EXPECT_EQ(g_inputPressed & kInputDecide, uint32_t(kInputDecide));
+
+    g_inputPressed = 0;
+    QTest::mouseClick(form_->View(), Qt::RightButton);
+    EXPECT_EQ(g_inputPressed, uint32_t(kInputCancel));
+    EXPECT_EQ(g_inputHeld, 0u);
+}
+
+TEST(ScreenView, ShakeAndZoomPainting) {
+    App();
+    std::vector<uint32_t> px(800 * 600);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) px[y * 800 + x] = 0xFF000000u | (y << 10) | x;
+    ScreenView view(nullptr);
+    auto at = [&](int x, int y) { return view.Image().pixel(x, y) & 0xFFFFFF; };
+    PresentFrame f;
+    f.pixels = px.data();
+    f.width = 800;
+    f.height = 600;
+
+    f.dy = -10;  // rows 10.. move up, a black band at the bottom
+    f.dx = 30;   // ignored while there is a vertical shake
+    view.SetFrame(f);
+    EXPECT_EQ(at(5, 0), px[10 * 800 + 5] & 0xFFFFFF);
+    EXPECT_EQ(at(5, 595), 0u);
+    f.dy = 0;  // a black band of 30 columns on the left
+    view.SetFrame(f);
+    EXPECT_EQ(at(29, 7), 0u);
+    EXPECT_EQ(at(30, 7), px[7 * 800] & 0xFFFFFF);
+    f.dx = 0;
+    f.zoom = 16;  // no scaling yet
+    view.SetFrame(f);
+    EXPECT_EQ(at(0, 0), px[0] & 0xFFFFFF);
+    f.zoom = 128;  // the centred 400x300 region fills the window
+    view.SetFrame(f);
+    EXPECT_EQ(at(0, 0), px[150 * 800 + 200] & 0xFFFFFF);
+}
