@@ -12,7 +12,10 @@
 #include <memory>
 #include <string>
 
+#include "graphics/DIB.h"
+#include "platform/Config.h"
 #include "platform/Encoding.h"
+#include "platform/Globals.h"
 #include "script/InputMask.h"
 #include "script/Script.h"
 #include "script/VoicePositions.h"
@@ -36,12 +39,24 @@ protected:
         g_jumpLine = 0;
         g_inputHeld = g_inputPressed = 0;
         g_voicePositions = CVoicePositions();
+        g_defineList.Clear();
+        g_unlockList.Clear();
+        g_main = MainState();
+        g_config = Config();
+        g_debugMode = false;
+        // A screen, so that every redraw presents and the test clock moves.
+        screen_ = std::make_unique<CDIB>();
+        ASSERT_TRUE(screen_->Create());
+        g_screen = screen_.get();
         script_ = std::make_unique<CScript>();
         g_script = script_.get();
     }
     void TearDown() override {
         g_script = nullptr;
         script_.reset();
+        g_screen = nullptr;
+        screen_.reset();
+        g_ignoreBranches = false;
         std::filesystem::current_path(oldDir_);
         std::filesystem::remove_all(dir_);
     }
@@ -58,6 +73,31 @@ protected:
         std::snprintf(g_saveData.scriptName, sizeof g_saveData.scriptName, "%s", name.c_str());
         return script_->LoadScript("scr\\" + name + ".scr", &g_saveData, topLevel);
     }
+    // Writes and loads a script, then runs it.
+    int RunScript(const std::string& utf8Text, int limit = 1000) {
+        WriteScript("main", utf8Text);
+        if (!Load("main")) return -1;
+        return Run(limit);
+    }
+    // Runs until the end of the script is reported (or a step answers false).
+    // Answers false when a step answered false.
+    bool RunToEnd(int limit = 100000) {
+        for (int i = 0; i < limit; ++i) {
+            if (!script_->Step()) return false;
+            if (!g_reportScriptEnd) return true;
+        }
+        ADD_FAILURE() << "the script did not end";
+        return false;
+    }
+    static int32_t Var(char c) { return g_saveData.vars[c - 'A']; }
+    static int Flag(int n) { return g_saveData.flags[n]; }
+    // The "message detail" lines of every report, in order.
+    static std::vector<std::string> ErrorTexts() {
+        std::vector<std::string> r;
+        for (const auto& e : Errors()) r.push_back(e[2]);
+        return r;
+    }
+
     // Runs up to `limit` steps; answers how many answered true before one
     // answered false (or the limit).
     int Run(int limit = 1000) {
@@ -75,6 +115,7 @@ protected:
     }
 
     std::unique_ptr<CScript> script_;
+    std::unique_ptr<CDIB> screen_;
     std::filesystem::path dir_, oldDir_;
 };
 
