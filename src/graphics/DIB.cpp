@@ -1,15 +1,30 @@
 #include "graphics/DIB.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "graphics/DIBSprite.h"
+#include "graphics/PixelOps.h"
+#include "platform/Encoding.h"
+#include "platform/Globals.h"
 #include "platform/Host.h"
+#include "platform/SystemError.h"
+#include "story/SaveData.h"
 
 namespace talex {
 
 CDIB* g_screen = nullptr;
 
 bool CDIB::Create() {
-    back_ = std::make_unique<CDIBitmap>();
-    if (!back_->Create(kScreenWidth, kScreenHeight, 1, true)) {
+    back_.reset(new (std::nothrow) CDIBitmap);
+    if (!back_) {
+        ShowSystemError("SCRIPT", 92, Sj("バックバッファが作れない"), "");
+        return false;
+    }
+    if (!back_->Create(kScreenWidth, kScreenHeight, 1, false)) {
         back_.reset();
+        ShowSystemError("SCRIPT", 98, Sj("バックバッファが作れない"), "");
         return false;
     }
     return true;
@@ -23,7 +38,7 @@ void CDIB::Destroy() {
 
 bool CDIB::SetZoom(int level) {
     if (!IsValid()) return false;
-    zoom_ = level < 0 ? 0 : level > 255 ? 255 : level;
+    zoom_ = std::clamp(level, 0, 255);
     return true;
 }
 
@@ -38,13 +53,38 @@ bool CDIB::SetFill(bool on, int r, int g, int b) {
     return true;
 }
 
-void CDIB::Compose() {
-    if (!IsValid()) return;
-    // Sprite composition arrives with the sprite layers; until then the
-    // screen shows the fill colour or black.
-    uint32_t c = 0xFF000000u;
-    if (fill_) c |= (fillR_ & 255) << 16 | (fillG_ & 255) << 8 | (fillB_ & 255);
-    back_->Clear(c);
+bool CDIB::Compose() {
+    if (!IsValid()) return false;
+    uint32_t* px = back_->Pixels(0);
+    const size_t count = size_t(kScreenWidth) * kScreenHeight;
+    if (fill_) {
+        talex::Fill(px, fillR_, fillG_, fillB_, 0, count);
+        return true;
+    }
+    std::memset(px, 0, count * 4);
+    for (int i = 0; i < 30; ++i)
+        if (g_sprites[i]) g_sprites[i]->Draw(back_.get(), false);
+
+    // Letterbox, in units of 8 rows; the bottom band only with a top band.
+    const int top = g_saveData.flags[kFlagLetterboxTop];
+    if (top != 0) {
+        const int topRows = std::min(top * 8, kScreenHeight);
+        std::memset(px, 0, size_t(topRows) * kScreenWidth * 4);
+        const int bottomRow = g_saveData.flags[kFlagLetterboxBottom] * 8;
+        if (bottomRow < kScreenHeight)
+            std::memset(px + size_t(bottomRow) * kScreenWidth, 0,
+                        size_t(kScreenHeight - bottomRow) * kScreenWidth * 4);
+    }
+    // Dimming belongs to the fast path only.
+    if (g_mmxAvailable) {
+        const int dim = g_saveData.flags[kFlagDim];
+        const int dim2 = static_cast<int8_t>(g_saveData.flags[kFlagDim2]);
+        if (dim != 0) ScaleBrightness(px, kScreenWidth, kScreenHeight, -dim);
+        if (dim2 != 0) ScaleBrightness(px, kScreenWidth, kScreenHeight, 2 * dim2);
+    }
+    for (int i = 30; i < kSpriteCount; ++i)
+        if (g_sprites[i]) g_sprites[i]->Draw(back_.get(), false);
+    return true;
 }
 
 void CDIB::Present() {

@@ -1,0 +1,422 @@
+#include "graphics/DIBSprite.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "graphics/PixelOps.h"
+#include "platform/Encoding.h"
+#include "platform/Host.h"
+#include "platform/SystemError.h"
+
+namespace talex {
+
+CDIBSprite* g_sprites[kSpriteCount] = {};
+
+namespace {
+
+TextRenderer g_textRenderer = nullptr;
+
+constexpr int kScreenW = 800;
+constexpr int kScreenH = 600;
+
+int32_t ToFixed(int pixels) { return static_cast<int32_t>(static_cast<uint32_t>(pixels) << 16); }
+
+int32_t Saturate(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+void SetTextRenderer(TextRenderer renderer) { g_textRenderer = renderer; }
+
+CDIBSprite::CDIBSprite(int number) : number_(number) {}
+
+CDIBSprite::~CDIBSprite() = default;
+
+void CDIBSprite::Release() {
+    image_.reset();
+    hasText_ = false;
+    std::string().swap(text_);
+    visible_ = 0;
+    vx_ = vy_ = 0;
+    targetX_ = targetY_ = 10000;
+    opacityStep_ = brightnessStep_ = 0;
+    frameCount_ = 1;
+    frame_ = 0;
+    stopAtEnd_ = 0;
+    animate_ = 1;
+    frameDelay_ = 1;
+    countdown_ = 1;
+    rotation_ = 0;
+    mosaic_ = 0;
+    grey_ = 0;
+    initialX_ = initialY_ = 0;
+    modified_ = 0;
+    fileName_.clear();
+}
+
+void CDIBSprite::ResetDisplay() {
+    loadTime_ = clock().Ticks();
+    visible_ = 1;
+    x_ = y_ = 0;
+    vx_ = vy_ = 0;
+    opacityStep_ = brightnessStep_ = 0;
+    targetX_ = targetY_ = 10000;
+    brightness_ = opacity_ = 255;
+    rotation_ = 0;
+    frame_ = 0;
+    stopAtEnd_ = 0;
+    animate_ = 1;
+    frameDelay_ = 1;
+    grey_ = 0;
+    modified_ = 0;
+}
+
+bool CDIBSprite::Load(const std::string& fileName) {
+    if (modified_ || !image_ || !EqualsNoCase(fileName, fileName_)) {
+        Release();
+        fileName_ = fileName.substr(0, 255);
+        image_.reset(new (std::nothrow) CDIBitmap);
+        if (!image_) {
+            ShowSystemError("SCRIPT", 236, Sj("メモリが足りません"), fileName);
+            Release();
+            return false;
+        }
+        if (!image_->Load(fileName)) {
+            ShowSystemError("SCRIPT", 242, Sj("ファイルが開けません"), fileName);
+            Release();
+            return false;
+        }
+        width_ = image_->Width();
+        height_ = image_->Height();
+    }
+    frameCount_ = image_->FrameCount();
+    ResetDisplay();
+    return true;
+}
+
+bool CDIBSprite::CreateBox(int width, int height, int frames, bool opaque) {
+    Release();
+    image_.reset(new (std::nothrow) CDIBitmap);
+    if (!image_ || !image_->Create(width, height, frames, opaque)) {
+        image_.reset();
+        ShowSystemError("SCRIPT", 307, Sj("ボックスが作れません"), "");
+        return false;
+    }
+    visible_ = 1;
+    opacity_ = brightness_ = 255;
+    width_ = width;
+    height_ = height;
+    x_ = y_ = 0;
+    frameCount_ = frames;
+    return true;
+}
+
+bool CDIBSprite::CreateText(const std::string& text, void* font, uint32_t colour, int textSize,
+                            int width, int height, uint8_t styleFlag) {
+    Release();
+    text_ = text;
+    hasText_ = true;
+    font_ = font;
+    textColour_ = colour;
+    textSize_ = textSize;
+    width_ = width;
+    height_ = height;
+    textStyleFlag_ = styleFlag;
+    brightness_ = 255;
+    visible_ = 1;
+    vx_ = vy_ = 0;
+    textState_ = -1;
+    return true;
+}
+
+bool CDIBSprite::SetPosition(int x, int y) {
+    x_ = targetX_ = ToFixed(x);
+    y_ = targetY_ = ToFixed(y);
+    initialX_ = x;
+    initialY_ = y;
+    return true;
+}
+
+bool CDIBSprite::SetVelocity(int vx, int vy) {
+    if (!HasContent()) return false;
+    vx_ = vx;
+    vy_ = vy;
+    return true;
+}
+
+bool CDIBSprite::SetTarget(int x, int y) {
+    if (!HasContent()) return false;
+    targetX_ = ToFixed(static_cast<int16_t>(x));
+    targetY_ = ToFixed(static_cast<int16_t>(y));
+    return true;
+}
+
+bool CDIBSprite::SetOpacityStep(int step) {
+    if (!HasContent()) return false;
+    opacityStep_ = step;
+    return true;
+}
+
+bool CDIBSprite::SetBrightnessStep(int step) {
+    if (!HasContent()) return false;
+    brightnessStep_ = step;
+    return true;
+}
+
+int CDIBSprite::X() const { return HasContent() ? x_ / 65536 : kScreenW; }
+int CDIBSprite::Y() const { return HasContent() ? y_ / 65536 : kScreenH; }
+
+bool CDIBSprite::SetBrightness(int v) {
+    if (!HasContent()) return false;
+    brightness_ = std::clamp(v, 0, 255);
+    return true;
+}
+
+bool CDIBSprite::SetOpacity(int v) {
+    if (!HasContent()) return false;
+    opacity_ = std::clamp(v, 0, 255);
+    return true;
+}
+
+bool CDIBSprite::SetMosaic(int v) {
+    if (!HasContent()) return false;
+    mosaic_ = std::clamp(v, 0, 255);
+    return true;
+}
+
+bool CDIBSprite::SetRotation(int degrees) {
+    if (!HasContent()) return false;
+    rotation_ = degrees;
+    return true;
+}
+
+bool CDIBSprite::SetVisible(uint8_t v) {
+    if (!HasContent()) return false;
+    visible_ = v;
+    return true;
+}
+
+bool CDIBSprite::SetStopAtEnd(uint8_t v) {
+    if (!HasContent()) return false;
+    stopAtEnd_ = v;
+    return true;
+}
+
+bool CDIBSprite::StopAnimation(uint8_t stop) {
+    if (!HasContent()) return false;
+    animate_ = stop ? 0 : 1;
+    return true;
+}
+
+bool CDIBSprite::SetFrameDelay(int ticks) {
+    if (!HasContent()) return false;
+    frameDelay_ = countdown_ = ticks;
+    return true;
+}
+
+bool CDIBSprite::SetFrame(int n) {
+    if (!HasContent()) return false;
+    frame_ = n > 0 ? std::min(n, frameCount_ - 1) : 0;
+    if (frame_ < 0) frame_ = 0;
+    return true;
+}
+
+bool CDIBSprite::SetUseAlpha(uint8_t v) {
+    if (!image_) return false;
+    image_->SetUseAlpha(v);
+    return true;
+}
+
+bool CDIBSprite::SetGrey(uint8_t v) {
+    if (!HasContent()) return false;
+    grey_ = v;
+    return true;
+}
+
+bool CDIBSprite::HitTest(int x, int y) const {
+    if (!visible_ || !image_) return false;
+    const int lx = x - X(), ly = y - Y();
+    if (lx < 0 || ly < 0 || lx >= width_ || ly >= height_) return false;
+    const uint32_t* px = image_->Pixels(frame_);
+    if (!px || lx >= image_->Width() || ly >= image_->Height()) return false;
+    return (px[size_t(ly) * image_->Width() + lx] >> 24) != 0;
+}
+
+bool CDIBSprite::ApplyRgb(int redPercent, int greenPercent, int bluePercent) {
+    if (!image_ || !image_->Pixels(0)) return false;
+    ScaleRgb(image_->Pixels(0), size_t(image_->Width()) * image_->Height(), redPercent,
+             greenPercent, bluePercent);
+    modified_ = 1;
+    return true;
+}
+
+bool CDIBSprite::ApplyHsv(int hueDegrees, int saturationPercent, int valuePercent) {
+    if (!image_ || !image_->Pixels(0)) return false;
+    ShiftHsv(image_->Pixels(0), size_t(image_->Width()) * image_->Height(), hueDegrees,
+             saturationPercent, valuePercent);
+    modified_ = 1;
+    return true;
+}
+
+bool CDIBSprite::CopyFrom(const CDIBitmap* source, int sx, int sy, int sourceFrame, int destFrame,
+                          int width, int height) {
+    const uint32_t* src = source ? source->Pixels(sourceFrame) : nullptr;
+    if (!src) {
+        ShowSystemError("SCRIPT", 1455, Sj("ソースのデータがありません"), "");
+        return false;
+    }
+    uint32_t* dst = image_ ? image_->Pixels(destFrame) : nullptr;
+    if (!dst) return false;
+    const int dw = image_->Width(), dh = image_->Height();
+    const int sw = source->Width(), shh = source->Height();
+    if (width < 0) width = dw;
+    if (height < 0) height = dh;
+    // Only pixels that exist on both sides are copied.
+    const int x0 = std::max(0, -sx), y0 = std::max(0, -sy);
+    const int x1 = std::min({width, dw, sw - sx});
+    const int y1 = std::min({height, dh, shh - sy});
+    for (int y = y0; y < y1; ++y) {
+        if (x1 <= x0) break;
+        std::memcpy(dst + size_t(y) * dw + x0, src + size_t(sy + y) * sw + sx + x0,
+                    size_t(x1 - x0) * 4);
+    }
+    return true;
+}
+
+bool CDIBSprite::Draw(CDIBitmap* target, bool record) {
+    if (!visible_) return true;
+    if (!target || !target->Pixels(0)) return false;
+    if (hasText_) {
+        if (g_textRenderer) g_textRenderer(*this, *target);
+        return true;
+    }
+    if (!image_) return true;
+
+    // Motion: stop at the target once it has been passed.
+    x_ = Saturate(int64_t(x_) + vx_);
+    y_ = Saturate(int64_t(y_) + vy_);
+    if ((vx_ > 0 && x_ > targetX_) || (vx_ < 0 && x_ < targetX_)) {
+        x_ = targetX_;
+        vx_ = 0;
+    }
+    if ((vy_ > 0 && y_ > targetY_) || (vy_ < 0 && y_ < targetY_)) {
+        y_ = targetY_;
+        vy_ = 0;
+    }
+    // Fades.
+    auto fade = [](int& level, int& step) {
+        if (!step) return;
+        const int64_t v = int64_t(level) + step;
+        if (v >= 256) {
+            level = 255;
+            step = 0;
+        } else if (v < 0) {
+            level = 0;
+            step = 0;
+        } else {
+            level = int(v);
+        }
+    };
+    fade(brightness_, brightnessStep_);
+    fade(opacity_, opacityStep_);
+
+    // Placement of the frame's opaque bounds, clipped to the target.
+    const uint32_t* pixels = image_->Pixels(frame_);
+    const int tw = target->Width(), th = target->Height();
+    bool onScreen = false;
+    if (pixels) {
+        FrameBounds b = image_->Bounds(frame_);
+        const int iw = image_->Width(), ih = image_->Height();
+        // Bounds set from outside are kept inside the picture.
+        b.left = std::clamp(b.left, 0, iw);
+        b.top = std::clamp(b.top, 0, ih);
+        b.width = std::clamp(b.width, 0, iw - b.left);
+        b.height = std::clamp(b.height, 0, ih - b.top);
+        int64_t dx = int64_t(x_ / 65536) + b.left, dy = int64_t(y_ / 65536) + b.top;
+        int64_t sx = b.left, sy = b.top, w = b.width, h = b.height;
+        if (dx < 0) {
+            sx -= dx;
+            w += dx;
+            dx = 0;
+        }
+        if (dy < 0) {
+            sy -= dy;
+            h += dy;
+            dy = 0;
+        }
+        w = std::min<int64_t>(w, tw - dx);
+        h = std::min<int64_t>(h, th - dy);
+        onScreen = w > 0 && h > 0;
+        if (onScreen) {
+            uint32_t* dst = target->Pixels(0) + dy * tw + dx;
+            const uint32_t* src = pixels + sy * iw + sx;
+            const int cw = int(w), ch = int(h);
+            const int n = ((mosaic_ >> 4) + 1) & ~1;
+            if (image_->UseAlpha()) {
+                if (mosaic_ >= 16) {
+                    CopyMosaic(dst, tw, src, cw, ch, iw, n);
+                } else if (opacity_ == 255) {
+                    if (brightness_ == 255)
+                        BlendAlpha(dst, tw, src, cw, ch, iw);
+                    else
+                        BlendAlphaBright(dst, tw, src, cw, ch, iw, brightness_);
+                } else if (opacity_ > 0) {
+                    BlendAlphaOpacity(dst, tw, src, cw, ch, iw, opacity_);
+                }
+            } else if (grey_) {
+                CopyGrey(dst, tw, src, cw, ch, iw);
+            } else if (mosaic_ >= 16) {
+                CopyMosaic(dst, tw, src, cw, ch, iw, n);
+            } else if (rotation_ != 0) {
+                // The whole target is filled from the picture turned about
+                // its centre; only the part both have in common is used.
+                CopyRotated(target->Pixels(0), tw, pixels, iw, std::min(tw, iw),
+                            std::min(th, ih), rotation_);
+            } else if (brightness_ == 255) {
+                CopyPlain(dst, tw, src, cw, ch, iw);
+            } else {
+                CopyBright(dst, tw, src, cw, ch, iw, brightness_);
+            }
+        }
+    }
+
+    // Animation advances only while the sprite is on screen.
+    if (onScreen && animate_ && countdown_ > 0 && --countdown_ == 0) {
+        countdown_ = frameDelay_;
+        if (++frame_ >= frameCount_) frame_ = stopAtEnd_ ? frameCount_ - 1 : 0;
+        if (frame_ < 0) frame_ = 0;
+    }
+    return true;
+}
+
+void CreateSprites() {
+    for (int i = 0; i < kSpriteCount; ++i)
+        if (!g_sprites[i]) g_sprites[i] = new CDIBSprite(i);
+}
+
+void ResetSprites() {
+    for (CDIBSprite* s : g_sprites)
+        if (s) s->Release();
+}
+
+void DestroySprites() {
+    for (CDIBSprite*& s : g_sprites) {
+        delete s;
+        s = nullptr;
+    }
+}
+
+int SceneLayerSlot(int layer) {
+    switch (layer) {
+    case 1: return 10;
+    case 2: return 12;
+    case 3: return 14;
+    case 4:
+    case 19: return 16;
+    default: return 0;
+    }
+}
+
+}  // namespace talex
