@@ -1,0 +1,181 @@
+// The wait primitives, the play modes and the commands wait and sleep, on
+// the test host's virtual clock (each present is one 16 ms frame).
+#include "ScriptFixture.h"
+
+namespace talex::test {
+namespace {
+
+// A test host whose Ctrl key can be held and whose window can lose focus.
+class KeyHost : public TestHost {
+public:
+    bool ctrl = false;
+    bool active = true;
+    int pumps = 0;
+    bool IsCtrlDown() override { return ctrl; }
+    bool IsActive() override { return active; }
+    void PumpMessages() override { ++pumps; }
+};
+
+class WaitTest : public ScriptTest {
+protected:
+    // Runs one wait or sleep statement; answers the milliseconds it took.
+    uint32_t Timed(const std::string& statement) {
+        WriteScript("main", statement + "\r\nZ=1");
+        EXPECT_TRUE(Load("main"));
+        uint32_t start = clock().Ticks();
+        EXPECT_TRUE(script_->Step());
+        return clock().Ticks() - start;
+    }
+};
+
+TEST_F(WaitTest, Durations) {
+    struct Case {
+        const char* statement;
+        uint32_t atLeast;
+    } cases[] = {{"wait 1.5", 1500}, {"wait 2", 2000}, {"sleep 0.25", 250}, {"sleep 1", 1000}};
+    for (const Case& c : cases) {
+        uint32_t took = Timed(c.statement);
+        EXPECT_GE(took, c.atLeast) << c.statement;
+        EXPECT_LT(took, c.atLeast + 17) << c.statement;  // one frame at most beyond
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(WaitTest, WaitCancelSkipsWaitButNotSleep) {
+    g_config.waitCancel = true;
+    EXPECT_EQ(Timed("wait 2"), 0u);
+    EXPECT_GE(Timed("sleep 2"), 2000u);
+}
+
+TEST_F(WaitTest, ClickDuringWait) {
+    struct Case {
+        bool clickCancel;
+        const char* statement;
+        bool endsEarly, consumed;
+    } cases[] = {
+        {false, "wait 1", false, true},
+        {true, "wait 1", true, true},
+        {true, "sleep 1", false, false},  // the click stays for the next wait
+    };
+    for (const Case& c : cases) {
+        g_config.clickCancel = c.clickCancel;
+        g_saveData.vars['C' - 'A'] = 0;
+        script_->SetAutoMode(true);
+        script_->SetSkipMode(false);
+        g_inputPressed = kInputDecide;
+        uint32_t took = Timed(c.statement);
+        EXPECT_EQ(took < 1000, c.endsEarly) << c.statement << took;
+        EXPECT_EQ(Var('C'), c.consumed ? 1 : 0) << c.statement;
+        EXPECT_EQ(g_inputPressed == 0, c.consumed) << c.statement;
+        EXPECT_EQ(script_->AutoMode(), !c.consumed) << c.statement;
+    }
+}
+
+TEST_F(WaitTest, CtrlAndSkipModeEndWaitsButNotSleeps) {
+    KeyHost keys;
+    SetHost(&keys);
+    SetClock(&keys);
+    keys.ctrl = true;
+    EXPECT_LT(Timed("wait 1"), 20u);
+    EXPECT_GE(Timed("sleep 1"), 1000u);
+    EXPECT_NE(g_inputHeld & kInputCtrl, 0u);
+    // Losing the focus clears Ctrl in the held mask.
+    keys.active = false;
+    script_->Pump();
+    EXPECT_EQ(g_inputHeld & kInputCtrl, 0u);
+    keys.active = true;
+    keys.ctrl = false;
+    script_->SetSkipMode(true);
+    EXPECT_LT(Timed("wait 1"), 20u);
+    script_->SetSkipMode(false);
+    // Auto mode ends an interruptible wait only with [Skip] Effect.
+    script_->SetAutoMode(true);
+    EXPECT_GE(Timed("wait 1"), 1000u);
+    g_config.skipEffect = true;
+    EXPECT_LT(Timed("wait 1"), 20u);
+    SetHost(&testHost());
+    SetClock(&testHost());
+}
+
+TEST_F(WaitTest, PumpClearsTheWheelBits) {
+    g_inputHeld = kInputPageUp | kInputPageDown | kInputDecide;
+    EXPECT_TRUE(script_->Pump());
+    EXPECT_EQ(g_inputHeld, static_cast<uint32_t>(kInputDecide));
+    g_main.quit = true;
+    EXPECT_FALSE(script_->Pump());
+}
+
+TEST_F(WaitTest, FastForwardPassesWaitsAndEndsAtSleep) {
+    script_->SkipToNextScript();
+    EXPECT_TRUE(script_->FastForward());
+    EXPECT_EQ(g_jumpLine, 32000);
+    EXPECT_EQ(Timed("wait 5"), 0u);
+    EXPECT_TRUE(script_->FastForward());
+    // A load while a jump target is set makes it 1.
+    EXPECT_EQ(g_jumpLine, 1);
+    EXPECT_GE(Timed("sleep 1"), 1000u);
+    EXPECT_FALSE(script_->FastForward());
+}
+
+TEST_F(WaitTest, CommaInADuration) {
+    // The comma is reported; the value is then read as written: a term runs
+    // on over a comma, while a leading comma is a bad value of one pass.
+    struct Case {
+        const char* statement;
+        std::vector<std::string> reports;
+        uint32_t atLeast, below;
+    } cases[] = {
+        {"wait 1,5", {"不正な文字があります 1,5"}, 1000, 1017},
+        {"sleep ,5", {"不正な文字があります ,5", "パラメータが不正 ,5"}, 0, 20},
+    };
+    for (const Case& c : cases) {
+        testHost().Reset();
+        uint32_t took = Timed(c.statement);
+        EXPECT_GE(took, c.atLeast) << c.statement;
+        EXPECT_LT(took, c.below) << c.statement;
+        EXPECT_EQ(ErrorTexts(), c.reports);
+        EXPECT_TRUE(script_->Step());
+        EXPECT_EQ(Var('Z'), 1);
+    }
+}
+
+TEST_F(WaitTest, QuitAndTitleReturnEndWaits) {
+    g_main.quit = true;
+    EXPECT_EQ(Timed("wait 10"), 0u);
+    g_main.quit = false;
+
+    g_main.titleReturn = true;
+    g_saveData.vars[0] = 5;
+    g_reportScriptEnd = false;
+    script_->SetAutoMode(true);
+    EXPECT_LT(Timed("sleep 10"), 20u);
+    EXPECT_TRUE(script_->Poll(false));
+    EXPECT_TRUE(g_reportScriptEnd);
+    EXPECT_FALSE(script_->AutoMode());
+    EXPECT_EQ(Var('A'), 0);
+    EXPECT_EQ(g_saveData.version, 600);
+    EXPECT_STREQ(g_saveData.scriptName, "open");
+}
+
+TEST_F(WaitTest, PlayModeCaptions) {
+    struct Rec : TestHost {
+        std::vector<std::pair<std::string, std::string>> captions;
+        void SetMenuCaption(const char* n, const std::string& c) override {
+            captions.emplace_back(n, Cp932ToUtf8(c));
+        }
+    } rec;
+    SetHost(&rec);
+    script_->SetAutoMode(true);
+    script_->SetAutoMode(false);
+    script_->SetSkipMode(true);
+    script_->SetSkipMode(false);
+    SetHost(&testHost());
+    EXPECT_EQ(rec.captions, (std::vector<std::pair<std::string, std::string>>{
+                                {"MnSkip", "自動再生中(&A)"},
+                                {"MnSkip", "自動再生(&A)"},
+                                {"MnSkip2", "スキップ中(&S)"},
+                                {"MnSkip2", "スキップ(&S)"}}));
+}
+
+}  // namespace
+}  // namespace talex::test
