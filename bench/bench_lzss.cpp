@@ -59,7 +59,8 @@ const std::vector<uint8_t>& Picture() {
 }
 
 const std::vector<uint8_t>& Packed() {
-    static const std::vector<uint8_t> packed = talex::LzssCompress(Picture().data(), Picture().size());
+    static const std::vector<uint8_t> packed =
+        talex::LzssCompress(Picture().data(), Picture().size());
     return packed;
 }
 
