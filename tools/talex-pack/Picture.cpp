@@ -1,12 +1,151 @@
+// talex-pack picture: decodes one picture exactly as the engine does and
+// writes a frame of it as a 24-bit BMP, so that authors can check what the
+// engine will show.
 #include "Picture.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "files/ArcFile.h"
+#include "graphics/DIBitmap.h"
+#include "platform/Encoding.h"
+#include "platform/Host.h"
 
 namespace talex {
 
-int PictureCommand(int, char**) {
-    std::fprintf(stderr, "picture: not available in this build\n");
+namespace {
+
+const char kPictureUsage[] =
+    "usage: talex-pack picture [--game DIR] NAME OUT.bmp [--frame N] [--alpha]\n"
+    "  NAME is a file, or with --game a picture name such as cg\\bg01.psd looked up\n"
+    "  as the engine does (loose file, then arc2.cg, then cg.dat). Writes frame N\n"
+    "  (default 0) as a 24-bit BMP; --alpha writes its transparency as grey.\n";
+
+// The engine reports through message boxes; here they become stderr lines.
+class ToolHost : public Host, public Clock {
+public:
+    void Present(const PresentFrame&) override {}
+    void PumpMessages() override {}
+    bool IsActive() override { return true; }
+    bool IsCtrlDown() override { return false; }
+    void SetCaption(const std::string&) override {}
+    MsgResult MessageBox(const std::string& text, const std::string& caption, MsgButtons,
+                         MsgIcon, MsgResult def) override {
+        std::string line = Cp932ToUtf8(text);
+        for (size_t i = 0; (i = line.find('\n', i)) != std::string::npos;) line.replace(i, 1, "\\n");
+        std::fprintf(stderr, "[box] %s | %s\n", Cp932ToUtf8(caption).c_str(), line.c_str());
+        return def;
+    }
+    void ShowScriptError(const std::string&, const std::string&, const std::string&,
+                         const std::string&) override {}
+    void SetMenuEnabled(const char*, bool) override {}
+    void SetMenuCaption(const char*, const std::string&) override {}
+    void SetMenuChecked(const char*, bool) override {}
+    void SetMenuVisible(const char*, bool) override {}
+    void SetClipboardText(const std::string&) override {}
+    void DesktopMode(int& w, int& h, int& d) override { w = 800, h = 600, d = 32; }
+    int SelectDrive(const std::vector<std::string>&) override { return -1; }
+    void RequestClose() override {}
+    uint32_t Ticks() override { return 0; }
+    void Sleep(uint32_t) override {}
+    int64_t Now() override { return 0; }
+};
+
+int Usage(const char* problem) {
+    if (problem) std::fprintf(stderr, "talex-pack picture: %s\n", problem);
+    std::fputs(kPictureUsage, stderr);
     return 2;
+}
+
+}  // namespace
+
+int PictureCommand(int argc, char** argv) {
+    std::string game, name, out;
+    int frame = 0;
+    bool alpha = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--game" || a == "--frame") {
+            if (i + 1 >= argc) return Usage((a + " needs a value").c_str());
+            const std::string v = argv[++i];
+            if (a == "--game") {
+                game = v;
+            } else {
+                char* end = nullptr;
+                const long n = std::strtol(v.c_str(), &end, 10);
+                if (v.empty() || *end || n < 0 || n >= kMaxFrames) return Usage("bad frame number");
+                frame = int(n);
+            }
+        } else if (a == "--alpha") {
+            alpha = true;
+        } else if (a == "-h" || a == "--help") {
+            std::fputs(kPictureUsage, stdout);
+            return 0;
+        } else if (!a.empty() && a[0] == '-' && a != "-") {
+            return Usage(("unknown option " + a).c_str());
+        } else if (name.empty()) {
+            name = a;
+        } else if (out.empty()) {
+            out = a;
+        } else {
+            return Usage("too many arguments");
+        }
+    }
+    if (name.empty() || out.empty()) return Usage("NAME and OUT.bmp are required");
+
+    // The output stays where the caller meant it, whatever folder we read from.
+    if (out[0] != '/') {
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof cwd)) return Usage("cannot read the current folder");
+        out = std::string(cwd) + "/" + out;
+    }
+
+    ToolHost toolHost;
+    SetHost(&toolHost);
+    SetClock(&toolHost);
+    CArcFile archive;
+    if (!game.empty()) {
+        if (chdir(game.c_str()) != 0) {
+            std::fprintf(stderr, "talex-pack picture: cannot enter %s\n", game.c_str());
+            return 1;
+        }
+        // As at start-up: the image archive with its overlay; either may be missing.
+        if (archive.Open("cg.dat", true)) archive.AttachOverlay("arc2.cg", true);
+        g_cgArc = &archive;
+    }
+
+    // Names are written in UTF-8 here and kept in CP932 inside the engine.
+    CDIBitmap bmp;
+    const bool loaded = bmp.Load(Utf8ToCp932(name));
+    g_cgArc = nullptr;
+    if (!loaded) {
+        std::fprintf(stderr, "talex-pack picture: %s could not be decoded\n", name.c_str());
+        return 1;
+    }
+    if (frame >= bmp.FrameCount()) {
+        std::fprintf(stderr, "talex-pack picture: %s has %d frame(s), no frame %d\n", name.c_str(),
+                     bmp.FrameCount(), frame);
+        return 1;
+    }
+    ::remove(out.c_str());
+    if (!bmp.SaveBmp(Utf8ToCp932(out), frame, 0, alpha)) {
+        std::fprintf(stderr, "talex-pack picture: out of memory writing %s\n", out.c_str());
+        return 1;
+    }
+    struct stat st;
+    if (stat(out.c_str(), &st) != 0) {
+        std::fprintf(stderr, "talex-pack picture: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("%s: %dx%d, %d frame(s), %s; frame %d%s written to %s\n", name.c_str(), bmp.Width(),
+                bmp.Height(), bmp.FrameCount(), bmp.UseAlpha() ? "with transparency" : "opaque",
+                frame, alpha ? " (alpha)" : "", out.c_str());
+    return 0;
 }
 
 }  // namespace talex
