@@ -65,7 +65,7 @@ TEST_F(ReaderTest, PathsMatchWithoutRegardToCase) {
 
 TEST_F(ReaderTest, TokenEnds) {
     struct Case {
-        const char* text;
+        std::string text;
         std::vector<std::string> tokens;
     } cases[] = {
         // A line feed alone does not end an unquoted token; CR LF does.
@@ -75,12 +75,12 @@ TEST_F(ReaderTest, TokenEnds) {
         {"\"a b\"c d", {"a b", "c", "d"}},
         {"\"x\r\ny\" z", {"x\r\ny", "z"}},
         // A zero byte ends an unquoted token and, met first, the script.
-        {std::string("ab\0cd", 5).c_str(), {"ab"}},
+        {std::string("ab\0cd", 5), {"ab"}},
         {"\"open", {"open"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        WriteRaw("scr/t.scr", std::string("N") + c.text);
+        WriteRaw("scr/t.scr", "N" + c.text);
         ASSERT_TRUE(Load("t"));
         for (const std::string& t : c.tokens) EXPECT_EQ(Token(), t);
         EXPECT_EQ(Token(), "");
