@@ -209,7 +209,7 @@ TEST_F(PackToolTest, RefusesBadInput) {
         {"extract damaged.wav out", 1, "damaged"},
         {"frobnicate", 2, "unknown command"},
         {"", 2, "usage"},
-        {"picture x.bmp", 2, "not available"},
+        {"picture", 2, "picture"},  // handed to the picture subcommand
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
