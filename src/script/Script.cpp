@@ -198,9 +198,9 @@ void CScript::ReadToken(char* buffer, int capacity) {
     bool quoted = pos_ < size_ && data_[pos_] == '"';
     if (quoted) ++pos_;
     int n = 0;
-    const char* p = data_ + pos_;
     int avail = size_ - pos_;
     if (avail < 0) avail = 0;
+    const char* p = avail > 0 ? data_ + pos_ : "";
     if (quoted) {
         while (n < capacity && n < avail && p[n] != '"') {
             buffer[n] = p[n];
@@ -219,7 +219,7 @@ void CScript::ReadToken(char* buffer, int capacity) {
         n = capacity - 1;
     }
     buffer[n] = 0;
-    if (quoted) ++pos_;
+    if (quoted && pos_ < size_) ++pos_;
 }
 
 void CScript::Advance(int n) {

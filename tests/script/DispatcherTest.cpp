@@ -33,6 +33,16 @@ TEST_F(DispatcherTest, EndOfScriptIsReportedOnceThenIdles) {
     EXPECT_TRUE(g_reportScriptEnd);
 }
 
+TEST_F(DispatcherTest, AFailedLoadLeavesAnEmptyScript) {
+    WriteScript("main", "A=1");
+    ASSERT_TRUE(Load("main"));
+    EXPECT_FALSE(Load("nothere"));
+    EXPECT_EQ(script_->Size(), 0);
+    EXPECT_TRUE(script_->Step());
+    EXPECT_EQ(Var('A'), 0);
+    EXPECT_EQ(ErrorTexts(), (std::vector<std::string>{"オープンできません ", kEnd}));
+}
+
 TEST_F(DispatcherTest, StatementForms) {
     WriteScript("main",
                 "bg1_ room A=1\r\n"      // "bg1_" takes one name

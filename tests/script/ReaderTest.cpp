@@ -77,6 +77,7 @@ TEST_F(ReaderTest, TokenEnds) {
         // A zero byte ends an unquoted token and, met first, the script.
         {std::string("ab\0cd", 5), {"ab"}},
         {"\"open", {"open"}},
+        {"ab \"", {"ab"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
