@@ -152,7 +152,7 @@ void CScript::VoicePrescan() {
             // them stand at the start of the number.
             int32_t numberAt = i;
             int32_t j = i;
-            while (j < size_ && (data_[j] == ' ' || data_[j] == '\t')) ++j;
+            while (j < size_ && data_[j] && std::strchr(" \t\r\n\v\f", data_[j])) ++j;
             bool negative = false;
             if (j < size_ && (data_[j] == '-' || data_[j] == '+')) negative = data_[j++] == '-';
             long count = 0;
