@@ -90,12 +90,61 @@ namespace fast {
 
 #if defined(__SSE2__)
 
+// Sixteen source pixels at once: all opaque, all transparent, or mixed.
+enum class Run16 { kOpaque, kClear, kMixed };
+inline Run16 Classify16(const __m128i s[4]) {
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i all = _mm_and_si128(_mm_and_si128(s[0], s[1]), _mm_and_si128(s[2], s[3]));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, alpha), alpha)) == 0xFFFF)
+        return Run16::kOpaque;
+    const __m128i any = _mm_or_si128(_mm_or_si128(s[0], s[1]), _mm_or_si128(s[2], s[3]));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(any, alpha), _mm_setzero_si128())) == 0xFFFF)
+        return Run16::kClear;
+    return Run16::kMixed;
+}
+
 void BlendAlpha(uint32_t* dst, int dstPitch, const uint32_t* src, int w, int h, int srcPitch) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi32(255);
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     for (int y = 0; y < h; ++y, dst += dstPitch, src += srcPitch) {
         int x = 0;
+        // Pictures are mostly wide opaque or clear areas: decide those
+        // sixteen pixels at a time.
+        for (; x + 16 <= w; x += 16) {
+            __m128i s[4] = {Load(src + x), Load(src + x + 4), Load(src + x + 8), Load(src + x + 12)};
+            const Run16 kind = Classify16(s);
+            if (kind == Run16::kClear) continue;
+            if (kind == Run16::kOpaque) {
+                // Find the whole opaque run and copy it in one go.
+                int run = 16;
+                while (x + run + 16 <= w) {
+                    const __m128i t[4] = {Load(src + x + run), Load(src + x + run + 4),
+                                          Load(src + x + run + 8), Load(src + x + run + 12)};
+                    if (Classify16(t) != Run16::kOpaque) break;
+                    run += 16;
+                }
+                std::memcpy(dst + x, src + x, size_t(run) * 4);
+                x += run - 16;
+                continue;
+            }
+            for (int k = 0; k < 4; ++k) {
+                __m128i a = _mm_srli_epi32(s[k], 24);
+                __m128i isZero = _mm_cmpeq_epi32(a, zero);
+                __m128i isFull = _mm_cmpeq_epi32(a, full);
+                __m128i d = Load(dst + x + 4 * k);
+                __m128i r;
+                // Hard-edged art (alpha 0 or 255 only) needs no arithmetic.
+                if (_mm_movemask_epi8(_mm_or_si128(isZero, isFull)) == 0xFFFF) {
+                    r = Select(isFull, s[k], d);
+                } else {
+                    r = _mm_or_si128(Blend4(s[k], d, a), opaque);
+                    r = Select(isFull, s[k], r);
+                    r = Select(isZero, d, r);
+                }
+                Store(dst + x + 4 * k, r);
+            }
+        }
         for (; x + 4 <= w; x += 4) {
             __m128i s = Load(src + x);
             __m128i a = _mm_srli_epi32(s, 24);
@@ -127,8 +176,33 @@ void BlendAlphaOpacity(uint32_t* dst, int dstPitch, const uint32_t* src, int w, 
     const __m128i zero = _mm_setzero_si128();
     const __m128i ov = _mm_set1_epi32(static_cast<int>(o));
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    // Opaque source pixels all blend with the same weight.
+    const uint32_t eOpaque = (255 * o) >> 8;
+    const __m128i eLo = _mm_set1_epi16(static_cast<short>(eOpaque));
+    const __m128i ieLo = _mm_set1_epi16(static_cast<short>(255 - eOpaque));
     for (int y = 0; y < h; ++y, dst += dstPitch, src += srcPitch) {
         int x = 0;
+        for (; x + 16 <= w; x += 16) {
+            __m128i s[4] = {Load(src + x), Load(src + x + 4), Load(src + x + 8), Load(src + x + 12)};
+            const Run16 kind = Classify16(s);
+            if (kind == Run16::kClear || (kind == Run16::kOpaque && eOpaque == 0)) continue;
+            for (int k = 0; k < 4; ++k) {
+                __m128i d = Load(dst + x + 4 * k);
+                __m128i r;
+                if (kind == Run16::kOpaque) {
+                    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s[k], zero), eLo),
+                                               _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), ieLo));
+                    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s[k], zero), eLo),
+                                               _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ieLo));
+                    r = _mm_or_si128(_mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)), opaque);
+                } else {
+                    __m128i e = _mm_srli_epi32(_mm_mullo_epi16(_mm_srli_epi32(s[k], 24), ov), 8);
+                    r = _mm_or_si128(Blend4(s[k], d, e), opaque);
+                    r = Select(_mm_cmpeq_epi32(e, zero), d, r);
+                }
+                Store(dst + x + 4 * k, r);
+            }
+        }
         for (; x + 4 <= w; x += 4) {
             __m128i s = Load(src + x);
             // Alpha times opacity fits the low 16-bit lane of each pixel.

@@ -184,12 +184,20 @@ TEST(PixelOps, FastAndPlainFormsAgreeExceptWhereTheyDiffer) {
     for (uint32_t seed = 1; seed <= 200; ++seed) {
         std::mt19937 rng(seed);
         auto rnd = [&](int n) { return int(rng() % uint32_t(n)); };
-        const int w = 1 + rnd(13), h = 1 + rnd(4), pitch = w + rnd(3);
+        // Widths up to 70 reach the sixteen-pixel paths; alpha comes in
+        // runs (clear, opaque, hard-edged, soft) as in real pictures.
+        const int w = 1 + rnd(70), h = 1 + rnd(4), pitch = w + rnd(3);
         const int level = rnd(256);
         std::vector<uint32_t> src(pitch * h), dst(pitch * h);
+        int kind = 0, left = 0;
         for (auto& p : src) {
-            const int pick = rnd(4);
-            const uint32_t a = pick == 0 ? 0 : pick == 1 ? 255 : uint32_t(rnd(256));
+            if (left-- <= 0) {
+                kind = rnd(4);
+                left = rnd(40);
+            }
+            const int pick = kind == 3 ? rnd(3) : kind;
+            const uint32_t a = pick == 0 ? 0 : pick == 1 ? 255 : kind == 2 ? (rnd(2) ? 255u : 0u)
+                                                                           : uint32_t(rnd(256));
             p = (rng() & 0xFFFFFF) | a << 24;
         }
         for (auto& p : dst) p = rng();
@@ -264,7 +272,7 @@ TEST(PixelOps, FastAndPlainFormsAgreeExceptWhereTheyDiffer) {
         whole(fast::ScaleBrightness, plain::ScaleBrightness, pitch, h, -level);
         whole(fast::BoxBlur2, plain::BoxBlur2, w, h, pitch * 4);
     }
-    EXPECT_EQ(checksum, 0x3ce66dcbae3be8dull) << std::hex << checksum;
+    EXPECT_EQ(checksum, 0x4ec9c2b89078dd68ull) << std::hex << checksum;
 }
 
 }  // namespace
