@@ -259,6 +259,13 @@ bool Engine::MenuCommand(const std::string& name) {
         TitleClick();
     } else if (name == "MnExit" || name == "CmExit") {
         host().RequestClose();
+    } else if (name == "MnDebugRoot" && g_debugMode) {
+        g_ignoreBranches = !g_ignoreBranches;
+        host().SetMenuChecked("MnDebugRoot", g_ignoreBranches);
+    } else if ((name == "MnDebugCopy" || name == "CmDebugCopy") && g_debugMode) {
+        if (g_script) g_script->DebugCopyLine();
+    } else if ((name == "MnNextScr" || name == "CmNextScr") && g_debugMode) {
+        if (g_script) g_script->SkipToNextScript();
     } else {
         // The commands of the message window, saving, play modes and the
         // debug menu arrive with those subsystems.

@@ -211,11 +211,7 @@ void TMainForm::MenuClick(const QString& name) {
         Action("MnFull16")->setChecked(!w);
         return;
     }
-    if (name == "MnAutoSave" || name == "MnDebugRoot") {
-        // Check items: the check is the state (the engine reads it).
-        engine_->MenuCommand(name.toStdString());
-        return;
-    }
+    if (name == "MnAutoSave") return;  // a check only
     engine_->MenuCommand(name.toStdString());
 }
 

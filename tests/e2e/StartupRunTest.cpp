@@ -68,8 +68,8 @@ TEST(HeadlessRun, MissingGameFolderAndBadArguments) {
 
 TEST(HeadlessRun, CloseWithConfirmationWritesTheSettings) {
     TempDir dir;
-    // The title waits long enough for the player to close the window.
-    WriteGame(dir, "N; title\r\nwait 100000\r\n");
+    // The title waits (30 s) long enough for the player to close the window.
+    WriteGame(dir, "N; title\r\nwait 30\r\n");
     dir.Write("input", "close\nanswer yes\n");
     RunResult r = RunTalex({"--game", dir.path(), "--input", dir / "input"});
     EXPECT_EQ(r.exitCode, 0);
@@ -98,22 +98,45 @@ TEST(HeadlessRun, CloseWithConfirmationWritesTheSettings) {
 }
 
 TEST(HeadlessRun, BadScriptsAreReportedNotFatal) {
+    const std::string err = "[script-error] open (1) | スクリプトエラー | ";
     const struct {
         const char* name;
         std::string script;
-        const char* expected;  // a line that must be on stderr, or empty
+        int exitCode;
+        std::string expected;  // the start of a line that must be on stderr
     } cases[] = {
-        {"one byte", "N", ""},
-        {"empty", "", "[script-error] SCRIPT (485) | スクリプトエラー | サイズがおかしい  | scr\\open.scr"},
-        {"long token", "N" + std::string(70, 'a') + "\r\n", ""},
-        {"long line", "N;" + std::string(1100, 'b') + "\r\n", ""},
+        {"one byte", "N", 0, err + "最後まで実行しました  | "},
+        {"empty", "", 1, "[script-error] SCRIPT (485) | スクリプトエラー | サイズがおかしい  | scr\\open.scr"},
+        {"long command", "N" + std::string(70, 'a') + "\r\n", 0, err + "未定義のコマンド aaaa"},
+        {"long argument", "Nchange " + std::string(70, 'a') + "\r\n", 0, err + "トークンが長すぎる"},
+        {"long line", "N;" + std::string(1100, 'b') + "\r\n", 0, err + "１行が１０２４文字を超えている"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         WriteGame(dir, c.script);
         RunResult r = RunTalex({"--game", dir.path(), "--steps", "50"});
-        EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode;
-        if (*c.expected) EXPECT_TRUE(r.Has(c.expected)) << r.All();
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_TRUE(r.HasPrefix(c.expected)) << r.All();
     }
+}
+
+TEST(HeadlessRun, IgnoreBranchesRunsEveryBlockAndTheNextScript) {
+    TempDir out;
+    out.Write("input", "menu MnDebugRoot\n");
+    RunResult r = RunTalex({"--input", out / "input", "--dump-record", out / "rec.bin",
+                            "OpenDebugMode"});
+    EXPECT_EQ(r.exitCode, 0) << r.All();
+    std::string rec = ReadAll(out / "rec.bin");
+    ASSERT_EQ(rec.size(), 1930924u);
+    auto* data = reinterpret_cast<talex::tagSAVE_DATA*>(rec.data());
+    // The title's never-taken block ran, and the run went on in demo1.
+    EXPECT_EQ(data->vars['E' - 'A'], 1);
+    EXPECT_STREQ(data->scriptName, "demo1");
+    // Outside debug mode the same input changes nothing.
+    r = RunTalex({"--input", out / "input", "--dump-record", out / "rec.bin"});
+    rec = ReadAll(out / "rec.bin");
+    data = reinterpret_cast<talex::tagSAVE_DATA*>(rec.data());
+    EXPECT_EQ(data->vars['E' - 'A'], 0);
+    EXPECT_STREQ(data->scriptName, "open");
 }

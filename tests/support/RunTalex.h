@@ -19,6 +19,11 @@ struct RunResult {
             if (l == line) return true;
         return false;
     }
+    bool HasPrefix(const std::string& prefix) const {
+        for (const auto& l : lines)
+            if (l.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
     std::string All() const {
         std::string s;
         for (const auto& l : lines) s += l + "\n";
@@ -34,7 +39,7 @@ inline std::string ShellQuote(const std::string& s) {
 
 inline RunResult RunTalex(const std::vector<std::string>& args, const std::string& env = "") {
     std::string errFile = "/tmp/talex-run-" + std::to_string(getpid()) + ".err";
-    std::string cmd = env + " " + ShellQuote(std::string(TALEX_BINARY_DIR) + "/talex") + " --headless";
+    std::string cmd = env + " timeout 120 " + ShellQuote(std::string(TALEX_BINARY_DIR) + "/talex") + " --headless";
     for (const auto& a : args) cmd += " " + ShellQuote(a);
     cmd += " </dev/null >/dev/null 2>" + ShellQuote(errFile);
     int status = std::system(cmd.c_str());
