@@ -1,6 +1,7 @@
 #include "graphics/DIBitmap.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -23,13 +24,14 @@ bool CDIBitmap::Create(int width, int height, int frames, bool opaque) {
     width_ = width;
     height_ = height;
     for (int i = 0; i < frames; ++i) {
-        frames_[i].reset(new (std::nothrow) uint32_t[framePixels]);
+        // Fresh zeroed memory from the system costs no clearing pass.
+        frames_[i].reset(static_cast<uint32_t*>(std::calloc(framePixels, 4)));
         if (!frames_[i]) {
             // The frames made so far stay.
             ShowSystemError("SCRIPT", 155, Sj("ビットマップが作成できません"), "");
             return false;
         }
-        std::fill(frames_[i].get(), frames_[i].get() + framePixels, opaque ? 0xFF000000u : 0u);
+        if (opaque) std::fill(frames_[i].get(), frames_[i].get() + framePixels, 0xFF000000u);
         bounds_[i] = FrameBounds{0, 0, width, height};
         frameCountAllocated_ = i + 1;
     }
@@ -73,14 +75,27 @@ void CDIBitmap::ComputeBounds(int frame) {
     for (int y = 0; y < height_; ++y) {
         const uint32_t* row = px + size_t(y) * width_;
         int first = -1, last = -1;
-        for (int x = 0; x < width_; ++x) {
+        // Layers are mostly clear: test eight alpha bytes at a time.
+        int x = 0;
+        for (; x + 8 <= width_; x += 8) {
+            uint32_t any = 0;
+            for (int k = 0; k < 8; ++k) any |= row[x + k];
+            if (any >> 24) break;
+        }
+        for (; x < width_; ++x) {
             if (row[x] >> 24) {
                 first = x;
                 break;
             }
         }
         if (first < 0) continue;
-        for (int x = width_ - 1; x >= first; --x) {
+        int r = width_;
+        for (; r - 8 >= first; r -= 8) {
+            uint32_t any = 0;
+            for (int k = 1; k <= 8; ++k) any |= row[r - k];
+            if (any >> 24) break;
+        }
+        for (int x = r - 1; x >= first; --x) {
             if (row[x] >> 24) {
                 last = x;
                 break;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,7 +81,10 @@ private:
     int frameCount_ = 0;
     int frameCountAllocated_ = 0;
     uint8_t useAlpha_ = 0;
-    std::unique_ptr<uint32_t[]> frames_[kMaxFrames];
+    struct FreeFrame {
+        void operator()(uint32_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint32_t, FreeFrame> frames_[kMaxFrames];
     FrameBounds bounds_[kMaxFrames];
 };
 

@@ -50,13 +50,22 @@ enum class RowResult { kOk, kOverrun, kTruncated };
 inline void Put(uint8_t* row, int step, int64_t origin, int64_t docWidth, int64_t col, int64_t n,
                 const uint8_t* literal, uint8_t value) {
     if (!row) return;
-    int64_t x0 = std::max<int64_t>(origin + col, 0);
-    int64_t x1 = std::min<int64_t>(origin + col + n, docWidth);
+    const int64_t x0 = std::max<int64_t>(origin + col, 0);
+    const int64_t x1 = std::min<int64_t>(origin + col + n, docWidth);
+    if (x1 <= x0) return;
+    uint8_t* p = row + x0 * step;
+    const int count = int(x1 - x0);
     if (literal) {
         const uint8_t* s = literal + (x0 - origin - col);
-        for (int64_t x = x0; x < x1; ++x) row[x * step] = *s++;
+        if (step == 4) {
+            for (int i = 0; i < count; ++i) p[i * 4] = s[i];
+        } else {
+            for (int i = 0; i < count; ++i) p[i * step] = s[i];
+        }
+    } else if (step == 4) {
+        for (int i = 0; i < count; ++i) p[i * 4] = value;
     } else {
-        for (int64_t x = x0; x < x1; ++x) row[x * step] = value;
+        for (int i = 0; i < count; ++i) p[i * step] = value;
     }
 }
 
@@ -296,8 +305,8 @@ bool CPSD::ReadComposite(uint8_t* dest, int pitch) {
         }
     }
     for (int y = 0; y < height_; ++y) {
-        uint8_t* row = dest + size_t(y) * pitch;
-        for (int x = 0; x < width_; ++x) row[x * 4 + 3] = 255;
+        uint32_t* row = reinterpret_cast<uint32_t*>(dest + size_t(y) * pitch);
+        for (int x = 0; x < width_; ++x) row[x] |= 0xFF000000u;
     }
     return true;
 }
