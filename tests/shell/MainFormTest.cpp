@@ -21,8 +21,10 @@ QApplication& App() {
     static int argc = 1;
     static char arg0[] = "test";
     static char* argv[] = {arg0, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's input devices must not be torn down by static
+    // destructors after the test program's own exit handlers.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 class MainFormTest : public ::testing::Test {
