@@ -9,6 +9,8 @@
 
 #include "files/ArcFile.h"
 #include "graphics/DIB.h"
+#include "graphics/DIBSprite.h"
+#include "graphics/PixelOps.h"
 #include "platform/Config.h"
 #include "platform/Encoding.h"
 #include "platform/Globals.h"
@@ -46,6 +48,9 @@ void Engine::Construct() {
         break;
     }
     SeedRandom(static_cast<uint32_t>(clock().Now()));
+    // The processor check selects the fast pixel kernels once.
+    CpuInfo cpu;
+    DetectCpu(cpu);
     FreshRecord(g_saveData);
     if (!g_debugMode) {
         for (const char* name : {"Save800.dat", "Save900.dat"}) {
@@ -81,9 +86,10 @@ bool Engine::StartUp() {
         return false;
     }
     host().SetMenuVisible("MnFull16", true);
+    CreateSprites();
 
-    // The sprite layers, the audio codec, the sound device and its seven
-    // buffers are created here once their subsystems exist.
+    // The audio codec, the sound device and its seven buffers are created
+    // here once the sound subsystem exists.
 
     OpenArchives();
     if (fatal_) return false;
@@ -186,7 +192,8 @@ void Engine::ReturnToTitle() {
     std::memset(g_saveData.flags, 0, sizeof g_saveData.flags);
     std::memset(g_saveData.layerNames, 0, sizeof g_saveData.layerNames);
     g_script->LoadScript("scr\\open.scr", &g_saveData, true);
-    // Sprite layers and sound buffers are reset here once they exist.
+    ResetSprites();
+    // The sound buffers are stopped here once they exist.
     if (g_screen) {
         g_screen->Compose();
         g_screen->Present();
@@ -217,6 +224,7 @@ void Engine::Destroy() {
     if (startedUp_) host().SetDisplayMode(true);
     delete g_script;
     g_script = nullptr;
+    DestroySprites();
     if (g_screen) g_screen->Destroy();
     delete g_screen;
     g_screen = nullptr;

@@ -19,6 +19,7 @@
 #include <ctime>
 
 #include "graphics/DIB.h"
+#include "graphics/Paint.h"
 #include "platform/Encoding.h"
 #include "platform/Globals.h"
 #include "script/InputMask.h"
@@ -48,29 +49,7 @@ ScreenView::ScreenView(QWidget* parent) : QWidget(parent) {
 }
 
 void ScreenView::SetFrame(const PresentFrame& f) {
-    if (!f.pixels || f.width != kScreenWidth || f.height != kScreenHeight) return;
-    // The window shows the back buffer shifted for shakes and scrolls, or
-    // stretched for zoom (vertical shake first, then horizontal, then zoom).
-    QImage src(reinterpret_cast<const uchar*>(f.pixels), f.width, f.height, f.width * 4,
-               QImage::Format_RGB32);
-    image_.fill(Qt::black);
-    QPainter p(&image_);
-    if (f.dy != 0) {
-        int d = std::abs(f.dy);
-        if (f.dy < 0) p.drawImage(QPoint(0, 0), src, QRect(0, d, f.width, f.height - d));
-        else p.drawImage(QPoint(0, d), src, QRect(0, 0, f.width, f.height - d));
-    } else if (f.dx != 0) {
-        int d = std::abs(f.dx);
-        if (f.dx < 0) p.drawImage(QPoint(0, 0), src, QRect(d, 0, f.width - d, f.height));
-        else p.drawImage(QPoint(d, 0), src, QRect(0, 0, f.width - d, f.height));
-    } else if (f.zoom > 16) {
-        int w = f.width - f.width * f.zoom / 256;
-        int h = f.height - f.height * f.zoom / 256;
-        QRect region(f.width / 2 - w / 2, f.height / 2 - h / 2, w, h);
-        p.drawImage(QRect(0, 0, f.width, f.height), src, region);
-    } else {
-        p.drawImage(QPoint(0, 0), src);
-    }
+    PaintFrame(f, reinterpret_cast<uint32_t*>(image_.bits()));
 }
 
 void ScreenView::paintEvent(QPaintEvent*) {
