@@ -72,9 +72,40 @@ inline void Put(uint8_t* row, int step, int64_t origin, int64_t docWidth, int64_
 // One PackBits row of `width` bytes: a header h >= 0 copies h + 1 bytes, a
 // negative one repeats the next byte 1 - h times (-128 gives 129). A run
 // that would end beyond the row is refused before anything of it is written.
+// The same for a row that lies wholly inside the document, one byte in
+// every four (the common case, kept free of clipping).
+RowResult PackBitsRowInside(const uint8_t* d, size_t size, size_t& pos, int width, uint8_t* out) {
+    int col = 0;
+    while (col < width) {
+        if (pos >= size) return RowResult::kTruncated;
+        const int h = static_cast<int8_t>(d[pos++]);
+        if (h >= 0) {
+            const int n = h + 1;
+            if (col + n > width) return RowResult::kOverrun;
+            if (size_t(n) > size - pos) return RowResult::kTruncated;
+            const uint8_t* s = d + pos;
+            uint8_t* p = out + size_t(col) * 4;
+            for (int i = 0; i < n; ++i) p[i * 4] = s[i];
+            pos += size_t(n);
+            col += n;
+        } else {
+            const int n = 1 - h;
+            if (col + n > width) return RowResult::kOverrun;
+            if (pos >= size) return RowResult::kTruncated;
+            const uint8_t v = d[pos++];
+            uint8_t* p = out + size_t(col) * 4;
+            for (int i = 0; i < n; ++i) p[i * 4] = v;
+            col += n;
+        }
+    }
+    return RowResult::kOk;
+}
+
 RowResult PackBitsRow(const std::vector<uint8_t>& d, size_t& pos, int64_t width, uint8_t* row,
                       int step, int64_t origin, int64_t docWidth) {
     const size_t size = d.size();
+    if (row && step == 4 && origin >= 0 && origin + width <= docWidth)
+        return PackBitsRowInside(d.data(), size, pos, int(width), row + origin * 4);
     int64_t col = 0;
     while (col < width) {
         if (pos >= size) return RowResult::kTruncated;
