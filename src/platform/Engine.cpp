@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -261,6 +262,25 @@ std::vector<std::string> OpticalMountPoints(const std::string& mountsFile) {
 }  // namespace talex
 
 namespace talex {
+
+void Engine::DropFiles(const std::vector<std::string>& paths) {
+    if (!g_debugMode || !startedUp_) return;
+    for (const std::string& path : paths) {
+        std::string lower;
+        for (char c : path) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        auto endsWith = [&](const char* ext) {
+            size_t n = std::strlen(ext);
+            return lower.size() >= n && lower.compare(lower.size() - n, n, ext) == 0;
+        };
+        if (endsWith(".wav")) continue;  // voices play once the sound subsystem exists
+        CDIBSprite* slot = g_sprites[endsWith(".bmp") ? 0 : 10];
+        if (slot) slot->Load(Utf8ToCp932(path));
+    }
+    if (g_screen) {
+        g_screen->Compose();
+        g_screen->Present();
+    }
+}
 
 bool Engine::MenuCommand(const std::string& name) {
     if (name == "MnTitle" || name == "CmTitle") {

@@ -37,6 +37,9 @@ public:
     // A menu command by its control name ("MnTitle", "CmExit", ...); false
     // when no such command exists.
     bool MenuCommand(const std::string& name);
+    // Files dropped on the window (debug mode only): pictures go to the
+    // background or the first character layer. Paths are UTF-8.
+    void DropFiles(const std::vector<std::string>& paths);
     // Destroys the engine objects in the shutdown order.
     void Destroy();
 

@@ -5,6 +5,9 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -293,6 +296,18 @@ void TMainForm::mouseMoveEvent(QMouseEvent* e) {
 void TMainForm::wheelEvent(QWheelEvent* e) {
     if (e->angleDelta().y() > 0) InputSet(kInputPageUp);
     else if (e->angleDelta().y() < 0) InputSet(kInputPageDown);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* e) {
+    if (g_debugMode && e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* e) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : e->mimeData()->urls())
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    engine_->DropFiles(paths);
+    e->acceptProposedAction();
 }
 
 void TMainForm::ApplicationStateChanged(Qt::ApplicationState state) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "files/ArcFile.h"
+#include "graphics/DIB.h"
+#include "graphics/DIBSprite.h"
 #include "platform/Config.h"
 #include "platform/Engine.h"
 #include "platform/Globals.h"
@@ -199,4 +201,26 @@ TEST(OpticalMounts, ListsOnlyDiscFileSystems) {
     EXPECT_EQ(OpticalMountPoints(dir / "mounts"),
               (std::vector<std::string>{"/media/cdrom0", "/media/My Disc"}));
     EXPECT_TRUE(OpticalMountPoints(dir / "none").empty());
+}
+
+TEST_F(EngineTest, DroppedPicturesLoadInDebugModeOnly) {
+    TempDir dir;
+    WriteGame(dir);
+    {
+        CDIBitmap pic;
+        ASSERT_TRUE(pic.Create(4, 3, 1, true));
+        pic.Pixels(0)[0] = 0xFF336699;
+        ASSERT_TRUE(pic.SaveBmp(dir / "Drop.BMP", 0, 0, false));
+    }
+    for (bool debug : {false, true}) {
+        Engine e(Opts(dir, {debug ? "OpenDebugMode" : "CloseDebugMode"}));
+        e.Construct();
+        ASSERT_TRUE(e.StartUp());
+        e.DropFiles({dir / "Drop.BMP", dir / "missing.wav"});
+        ASSERT_NE(g_sprites[0], nullptr);
+        EXPECT_EQ(g_sprites[0]->HasContent(), debug);
+        if (debug) EXPECT_EQ(g_screen->BackBuffer()->Pixels(0)[0] & 0xFFFFFF, 0x336699u);
+        e.Destroy();
+        (void)!chdir(cwd_.c_str());
+    }
 }
