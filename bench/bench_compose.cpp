@@ -17,7 +17,7 @@
 #include "graphics/DIBSprite.h"
 #include "graphics/PixelOps.h"
 #include "platform/Globals.h"
-#include "platform/Host.h"
+#include "platform/QuietHost.h"
 #include "story/SaveData.h"
 
 #ifdef TALEX_HAVE_PIXMAN
@@ -28,31 +28,6 @@ namespace {
 
 using namespace talex;
 
-class NullHost : public Host, public Clock {
-public:
-    void Present(const PresentFrame&) override {}
-    void PumpMessages() override {}
-    bool IsActive() override { return true; }
-    bool IsCtrlDown() override { return false; }
-    void SetCaption(const std::string&) override {}
-    MsgResult MessageBox(const std::string&, const std::string&, MsgButtons, MsgIcon,
-                         MsgResult d) override {
-        return d;
-    }
-    void ShowScriptError(const std::string&, const std::string&, const std::string&,
-                         const std::string&) override {}
-    void SetMenuEnabled(const char*, bool) override {}
-    void SetMenuCaption(const char*, const std::string&) override {}
-    void SetMenuChecked(const char*, bool) override {}
-    void SetMenuVisible(const char*, bool) override {}
-    void SetClipboardText(const std::string&) override {}
-    void DesktopMode(int& w, int& h, int& d) override { w = 800, h = 600, d = 32; }
-    int SelectDrive(const std::vector<std::string>&) override { return -1; }
-    void RequestClose() override {}
-    uint32_t Ticks() override { return 0; }
-    void Sleep(uint32_t) override {}
-    int64_t Now() override { return 0; }
-};
 
 struct Layer {
     int slot, x, y, opacity;
@@ -60,13 +35,12 @@ struct Layer {
 
 // Builds the frame's sprites once.
 struct Scene {
-    NullHost host;
+    QuietHost host;
     CDIB screen;
     std::vector<Layer> layers;
 
     Scene() {
-        SetHost(&host);
-        SetClock(&host);
+        host.Install();
         CpuInfo info;
         DetectCpu(info);
         std::memset(g_saveData.flags, 0, sizeof g_saveData.flags);

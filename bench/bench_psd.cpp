@@ -14,35 +14,13 @@
 #include <stb_image.h>
 
 #include "graphics/DIBitmap.h"
-#include "platform/Host.h"
+#include "platform/QuietHost.h"
 
 namespace {
 
 using namespace talex;
 using Bytes = std::vector<uint8_t>;
 
-class NullHost : public Host {
-public:
-    void Present(const PresentFrame&) override {}
-    void PumpMessages() override {}
-    bool IsActive() override { return true; }
-    bool IsCtrlDown() override { return false; }
-    void SetCaption(const std::string&) override {}
-    MsgResult MessageBox(const std::string&, const std::string&, MsgButtons, MsgIcon,
-                         MsgResult d) override {
-        return d;
-    }
-    void ShowScriptError(const std::string&, const std::string&, const std::string&,
-                         const std::string&) override {}
-    void SetMenuEnabled(const char*, bool) override {}
-    void SetMenuCaption(const char*, const std::string&) override {}
-    void SetMenuChecked(const char*, bool) override {}
-    void SetMenuVisible(const char*, bool) override {}
-    void SetClipboardText(const std::string&) override {}
-    void DesktopMode(int& w, int& h, int& d) override { w = 800, h = 600, d = 32; }
-    int SelectDrive(const std::vector<std::string>&) override { return -1; }
-    void RequestClose() override {}
-};
 
 void Be16(Bytes& b, uint32_t v) {
     b.push_back(uint8_t(v >> 8));
@@ -182,7 +160,7 @@ Bytes LayeredPsd() {
     return b;
 }
 
-NullHost g_host;
+QuietHost g_host;
 
 void BM_PsdCompositeOurs(benchmark::State& state) {
     SetHost(&g_host);

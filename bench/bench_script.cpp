@@ -12,41 +12,13 @@
 
 #include "platform/Host.h"
 #include "script/Script.h"
+#include "platform/QuietHost.h"
 #include "story/SaveData.h"
 
 namespace {
 
 using namespace talex;
 
-class NullHost : public Host, public Clock {
-public:
-    void Present(const PresentFrame&) override {}
-    void PumpMessages() override {}
-    bool IsActive() override { return true; }
-    bool IsCtrlDown() override { return false; }
-    void SetCaption(const std::string&) override {}
-    MsgResult MessageBox(const std::string&, const std::string&, MsgButtons, MsgIcon,
-                         MsgResult d) override {
-        return d;
-    }
-    void ShowScriptError(const std::string&, const std::string&, const std::string&,
-                         const std::string&) override {
-        ++errors;
-    }
-    void SetMenuEnabled(const char*, bool) override {}
-    void SetMenuCaption(const char*, const std::string&) override {}
-    void SetMenuChecked(const char*, bool) override {}
-    void SetMenuVisible(const char*, bool) override {}
-    void SetClipboardText(const std::string&) override {}
-    void DesktopMode(int& w, int& h, int& d) override { w = 1024, h = 768, d = 32; }
-    int SelectDrive(const std::vector<std::string>&) override { return -1; }
-    void RequestClose() override {}
-    uint32_t Ticks() override { return now; }
-    void Sleep(uint32_t ms) override { now += ms; }
-    int64_t Now() override { return 0; }
-    uint32_t now = 0;
-    int errors = 0;
-};
 
 // 40 blocks of: two assignments, a true condition with its block, a false
 // condition with a skipped block, a comment; then a goto to the top.
@@ -67,9 +39,8 @@ std::string BenchScript(int* statements) {
 }
 
 void BM_ScriptStatements(benchmark::State& state) {
-    NullHost host;
-    SetHost(&host);
-    SetClock(&host);
+    QuietHost host;
+    host.Install();
     char dir[] = "/tmp/talex-bench-XXXXXX";
     if (!mkdtemp(dir)) {
         state.SkipWithError("no temporary folder");
@@ -95,7 +66,7 @@ void BM_ScriptStatements(benchmark::State& state) {
         steps += 1000;
     }
     state.counters["statements/s"] = benchmark::Counter(double(steps), benchmark::Counter::kIsRate);
-    if (host.errors) state.SkipWithError("the script reported errors");
+    if (host.scriptErrors) state.SkipWithError("the script reported errors");
     if (chdir(old) != 0) state.SkipWithError("cannot return");
     std::remove((std::string(dir) + "/bench.scr").c_str());
     rmdir(dir);

@@ -8,40 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/Host.h"
+#include "platform/QuietHost.h"
 
 namespace talex::fuzz {
 
-class SilentHost : public Host, public Clock {
-public:
-    void Present(const PresentFrame&) override {}
-    void PumpMessages() override {}
-    bool IsActive() override { return true; }
-    bool IsCtrlDown() override { return false; }
-    void SetCaption(const std::string&) override {}
-    MsgResult MessageBox(const std::string&, const std::string&, MsgButtons, MsgIcon,
-                         MsgResult d) override {
-        return d;
-    }
-    void ShowScriptError(const std::string&, const std::string&, const std::string&,
-                         const std::string&) override {}
-    void SetMenuEnabled(const char*, bool) override {}
-    void SetMenuCaption(const char*, const std::string&) override {}
-    void SetMenuChecked(const char*, bool) override {}
-    void SetMenuVisible(const char*, bool) override {}
-    void SetClipboardText(const std::string&) override {}
-    void DesktopMode(int& w, int& h, int& d) override { w = 800, h = 600, d = 32; }
-    int SelectDrive(const std::vector<std::string>&) override { return -1; }
-    void RequestClose() override {}
-    uint32_t Ticks() override { return 0; }
-    void Sleep(uint32_t) override {}
-    int64_t Now() override { return 0; }
-};
 
 inline void InstallSilentHost() {
-    static SilentHost host;
-    SetHost(&host);
-    SetClock(&host);
+    static QuietHost host;
+    host.Install();
 }
 
 inline uint64_t Be32(const uint8_t* p) { return uint64_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }

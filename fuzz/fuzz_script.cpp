@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/Globals.h"
-#include "platform/Host.h"
+#include "platform/QuietHost.h"
 #include "script/Script.h"
 #include "script/VoicePositions.h"
 #include "story/SaveData.h"
@@ -16,42 +16,16 @@ namespace {
 
 using namespace talex;
 
-class FuzzHost : public Host, public Clock {
-public:
-    void Present(const PresentFrame&) override {}
-    void PumpMessages() override {}
-    bool IsActive() override { return true; }
-    bool IsCtrlDown() override { return false; }
-    void SetCaption(const std::string&) override {}
-    MsgResult MessageBox(const std::string&, const std::string&, MsgButtons, MsgIcon,
-                         MsgResult d) override {
-        return d;
-    }
-    void ShowScriptError(const std::string&, const std::string&, const std::string&,
-                         const std::string&) override {}
-    void SetMenuEnabled(const char*, bool) override {}
-    void SetMenuCaption(const char*, const std::string&) override {}
-    void SetMenuChecked(const char*, bool) override {}
-    void SetMenuVisible(const char*, bool) override {}
-    void SetClipboardText(const std::string&) override {}
-    void DesktopMode(int& w, int& h, int& d) override { w = 1024, h = 768, d = 32; }
-    int SelectDrive(const std::vector<std::string>&) override { return -1; }
-    void RequestClose() override {}
-    uint32_t Ticks() override { return now += 1u << 30; }
-    void Sleep(uint32_t ms) override { now += ms; }
-    int64_t Now() override { return 0; }
-    uint32_t now = 0;
-};
 
-FuzzHost g_host;
+QuietHost g_host;
 std::string g_path;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (g_path.empty()) {
-        SetHost(&g_host);
-        SetClock(&g_host);
+        g_host.tickStep = 1u << 30;
+        g_host.Install();
         g_path = "/tmp/talex-fuzz-script-" + std::to_string(getpid()) + ".scr";
     }
     FILE* f = std::fopen(g_path.c_str(), "wb");

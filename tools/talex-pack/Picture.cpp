@@ -14,7 +14,7 @@
 #include "files/ArcFile.h"
 #include "graphics/DIBitmap.h"
 #include "platform/Encoding.h"
-#include "platform/Host.h"
+#include "platform/QuietHost.h"
 
 namespace talex {
 
@@ -27,34 +27,6 @@ const char kPictureUsage[] =
     "  (default 0) as a 24-bit BMP; --alpha writes its transparency as grey.\n";
 
 // The engine reports through message boxes; here they become stderr lines.
-class ToolHost : public Host, public Clock {
-public:
-    void Present(const PresentFrame&) override {}
-    void PumpMessages() override {}
-    bool IsActive() override { return true; }
-    bool IsCtrlDown() override { return false; }
-    void SetCaption(const std::string&) override {}
-    MsgResult MessageBox(const std::string& text, const std::string& caption, MsgButtons,
-                         MsgIcon, MsgResult def) override {
-        std::string line = Cp932ToUtf8(text);
-        for (size_t i = 0; (i = line.find('\n', i)) != std::string::npos;) line.replace(i, 1, "\\n");
-        std::fprintf(stderr, "[box] %s | %s\n", Cp932ToUtf8(caption).c_str(), line.c_str());
-        return def;
-    }
-    void ShowScriptError(const std::string&, const std::string&, const std::string&,
-                         const std::string&) override {}
-    void SetMenuEnabled(const char*, bool) override {}
-    void SetMenuCaption(const char*, const std::string&) override {}
-    void SetMenuChecked(const char*, bool) override {}
-    void SetMenuVisible(const char*, bool) override {}
-    void SetClipboardText(const std::string&) override {}
-    void DesktopMode(int& w, int& h, int& d) override { w = 800, h = 600, d = 32; }
-    int SelectDrive(const std::vector<std::string>&) override { return -1; }
-    void RequestClose() override {}
-    uint32_t Ticks() override { return 0; }
-    void Sleep(uint32_t) override {}
-    int64_t Now() override { return 0; }
-};
 
 int Usage(const char* problem) {
     if (problem) std::fprintf(stderr, "talex-pack picture: %s\n", problem);
@@ -105,9 +77,8 @@ int PictureCommand(int argc, char** argv) {
         out = std::string(cwd) + "/" + out;
     }
 
-    ToolHost toolHost;
-    SetHost(&toolHost);
-    SetClock(&toolHost);
+    QuietHost toolHost(true);
+    toolHost.Install();
     CArcFile archive;
     if (!game.empty()) {
         if (chdir(game.c_str()) != 0) {

@@ -8,6 +8,7 @@
 #include "platform/Encoding.h"
 #include "platform/Engine.h"
 #include "platform/Globals.h"
+#include "platform/QuietHost.h"
 #include "script/InputMask.h"
 
 namespace talex {
@@ -16,16 +17,6 @@ namespace {
 
 // One frame of the display at 60 Hz, in microseconds.
 constexpr uint64_t kFrameMicros = 16667;
-
-std::string OneLine(const std::string& cp932) {
-    std::string u = Cp932ToUtf8(cp932);
-    std::string out;
-    for (char c : u) {
-        if (c == '\n') out += "\\n";
-        else if (c != '\r') out += c;
-    }
-    return out;
-}
 
 const struct {
     const char* name;
@@ -284,7 +275,7 @@ bool HeadlessHost::TakeAnswer(MsgResult& out) {
 
 MsgResult HeadlessHost::MessageBox(const std::string& text, const std::string& caption,
                                    MsgButtons buttons, MsgIcon, MsgResult def) {
-    std::fprintf(stderr, "[box] %s | %s\n", OneLine(caption).c_str(), OneLine(text).c_str());
+    std::fprintf(stderr, "[box] %s | %s\n", ReportLine(caption).c_str(), ReportLine(text).c_str());
     std::fflush(stderr);
     if (buttons == MsgButtons::Ok) return MsgResult::Ok;
     MsgResult r = def;
@@ -294,8 +285,8 @@ MsgResult HeadlessHost::MessageBox(const std::string& text, const std::string& c
 
 void HeadlessHost::ShowScriptError(const std::string& edLine, const std::string& m1,
                                    const std::string& m2, const std::string& m3) {
-    std::fprintf(stderr, "[script-error] %s | %s | %s | %s\n", OneLine(edLine).c_str(),
-                 OneLine(m1).c_str(), OneLine(m2).c_str(), OneLine(m3).c_str());
+    std::fprintf(stderr, "[script-error] %s | %s | %s | %s\n", ReportLine(edLine).c_str(),
+                 ReportLine(m1).c_str(), ReportLine(m2).c_str(), ReportLine(m3).c_str());
     std::fflush(stderr);
 }
 

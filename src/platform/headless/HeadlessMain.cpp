@@ -7,6 +7,7 @@
 
 #include "graphics/DIB.h"
 #include "platform/CommandLine.h"
+#include "platform/Encoding.h"
 #include "platform/Engine.h"
 #include "platform/Globals.h"
 #include "platform/headless/HeadlessHost.h"
@@ -82,7 +83,7 @@ int RunHeadless(int argc, char** argv) {
         if (!cl.dumpRecord.empty()) DumpRecord(cl.dumpRecord);
         if (!cl.screenshot.empty()) {
             if (g_screen && g_screen->IsValid())
-                g_screen->BackBuffer()->SaveBmp(cl.screenshot, 0, 0, false);
+                g_screen->BackBuffer()->SaveBmp(Utf8ToCp932(cl.screenshot), 0, 0, false);
             else
                 std::fprintf(stderr, "talex: no screen to write to %s\n", cl.screenshot.c_str());
         }
