@@ -1,0 +1,103 @@
+// Draws the demo game's pictures and sounds, so that the repository keeps
+// only this small program instead of large binary files:
+//   talex-demo-art OUTDIR    writes OUTDIR/cg/*.bmp and OUTDIR/wav/*.wav
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "graphics/DIBitmap.h"
+#include "platform/QuietHost.h"
+
+namespace {
+
+using talex::CDIBitmap;
+
+uint32_t Rgb(int r, int g, int b) {
+    auto c = [](int v) { return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+    return 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
+}
+
+// A landscape: a sky from `top` to `horizon` colour, a sun or moon, and two
+// rows of hills.
+bool Landscape(const std::string& path, int top[3], int horizon[3], int hill[3], bool night) {
+    CDIBitmap bmp;
+    if (!bmp.Create(800, 600, 1, true)) return false;
+    uint32_t* px = bmp.Pixels(0);
+    for (int y = 0; y < 600; ++y) {
+        double t = y / 420.0;
+        for (int x = 0; x < 800; ++x) {
+            int r = int(top[0] + (horizon[0] - top[0]) * t);
+            int g = int(top[1] + (horizon[1] - top[1]) * t);
+            int b = int(top[2] + (horizon[2] - top[2]) * t);
+            double dx = x - 600, dy = y - 150;
+            double d = std::sqrt(dx * dx + dy * dy);
+            if (d < 50) r = g = b = night ? 235 : 255, b -= night ? 0 : 60;
+            else if (d < 90) r += int((90 - d) * 1.5), g += int((90 - d) * 1.2);
+            uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
+            h ^= h >> 13;
+            h *= 0x5bd1e995u;
+            if (night && (h >> 7) % 1200 == 0 && y < 380) r = g = b = 255;
+            double far = 400 + 40 * std::sin(x / 90.0) + 15 * std::sin(x / 23.0);
+            double near = 470 + 50 * std::sin(x / 140.0 + 1.3) + 10 * std::sin(x / 31.0);
+            if (y > near) {
+                r = hill[0] - 30, g = hill[1] - 30, b = hill[2] - 30;
+            } else if (y > far) {
+                r = (r + hill[0]) / 2, g = (g + hill[1]) / 2, b = (b + hill[2]) / 2;
+            }
+            px[y * 800 + x] = Rgb(r, g, b);
+        }
+    }
+    return bmp.SaveBmp(path, 0, 0, false);
+}
+
+void Put16(std::vector<uint8_t>& v, uint32_t x) { v.push_back(x & 255), v.push_back(x >> 8 & 255); }
+void Put32(std::vector<uint8_t>& v, uint32_t x) { Put16(v, x & 0xFFFF), Put16(v, x >> 16); }
+
+// A two-note chime, 16-bit mono PCM at 22050 Hz.
+bool Chime(const std::string& path) {
+    const int rate = 22050, n = rate * 6 / 10;
+    std::vector<uint8_t> data;
+    for (int i = 0; i < n; ++i) {
+        double t = double(i) / rate;
+        double f = i < n / 3 ? 880.0 : 1318.5;
+        double env = std::exp(-4.0 * (i < n / 3 ? t : t - double(n / 3) / rate));
+        Put16(data, static_cast<uint16_t>(static_cast<int16_t>(9000 * env * std::sin(2 * M_PI * f * t))));
+    }
+    std::vector<uint8_t> f = {'R', 'I', 'F', 'F'};
+    Put32(f, 36 + static_cast<uint32_t>(data.size()));
+    for (char c : std::string("WAVEfmt ")) f.push_back(c);
+    Put32(f, 16), Put16(f, 1), Put16(f, 1), Put32(f, rate), Put32(f, rate * 2), Put16(f, 2), Put16(f, 16);
+    for (char c : std::string("data")) f.push_back(c);
+    Put32(f, static_cast<uint32_t>(data.size()));
+    f.insert(f.end(), data.begin(), data.end());
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return false;
+    bool ok = std::fwrite(f.data(), 1, f.size(), out) == f.size();
+    return std::fclose(out) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: talex-demo-art OUTDIR\n");
+        return 2;
+    }
+    talex::QuietHost host(true);
+    host.Install();
+    std::string out = argv[1];
+    mkdir(out.c_str(), 0755);
+    mkdir((out + "/cg").c_str(), 0755);
+    mkdir((out + "/wav").c_str(), 0755);
+    int dayTop[3] = {70, 130, 220}, dayHorizon[3] = {190, 220, 250}, dayHill[3] = {80, 150, 80};
+    int nightTop[3] = {5, 10, 40}, nightHorizon[3] = {40, 50, 110}, nightHill[3] = {40, 60, 70};
+    bool ok = Landscape(out + "/cg/bg01.bmp", dayTop, dayHorizon, dayHill, false) &&
+              Landscape(out + "/cg/bg02.bmp", nightTop, nightHorizon, nightHill, true) &&
+              Chime(out + "/wav/se01.wav");
+    if (!ok) std::fprintf(stderr, "talex-demo-art: cannot write into %s\n", out.c_str());
+    return ok ? 0 : 1;
+}
