@@ -19,6 +19,7 @@
 #include "platform/Paths.h"
 #include "script/Script.h"
 #include "story/SaveData.h"
+#include "story/SaveLoad.h"
 
 namespace talex {
 
@@ -181,9 +182,7 @@ void Engine::RunLoop() {
     }
 }
 
-void Engine::SaveResumeSlot() {
-    // Slot 700 is written here once saving exists.
-}
+void Engine::SaveResumeSlot() { SaveSlot(700); }
 
 void Engine::ReturnToTitle() {
     if (!IsOpenScript()) SaveResumeSlot();

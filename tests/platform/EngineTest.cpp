@@ -219,8 +219,44 @@ TEST_F(EngineTest, DroppedPicturesLoadInDebugModeOnly) {
         e.DropFiles({dir / "Drop.BMP", dir / "missing.wav"});
         ASSERT_NE(g_sprites[0], nullptr);
         EXPECT_EQ(g_sprites[0]->HasContent(), debug);
-        if (debug) EXPECT_EQ(g_screen->BackBuffer()->Pixels(0)[0] & 0xFFFFFF, 0x336699u);
+        if (debug) {
+            EXPECT_EQ(g_screen->BackBuffer()->Pixels(0)[0] & 0xFFFFFF, 0x336699u);
+        }
         e.Destroy();
         (void)!chdir(cwd_.c_str());
+    }
+}
+
+TEST_F(EngineTest, ResumeSlotIsWrittenOutsideTheTitleOnly) {
+    for (const char* script : {"open", "OPEN", "day1"}) {
+        SCOPED_TRACE(script);
+        for (bool viaTitle : {false, true}) {
+            testHost().Reset();
+            TempDir dir;
+            WriteGame(dir);
+            Engine e(Opts(dir));
+            e.Construct();
+            ASSERT_TRUE(e.StartUp());
+            std::strcpy(g_saveData.scriptName, script);
+            g_saveData.vars[1] = 77;
+            if (viaTitle) {
+                e.ReturnToTitle();
+            } else {
+                testHost().answers = {MsgResult::Yes};
+                ASSERT_TRUE(e.CloseQuery());
+            }
+            bool expected = std::string(script) == "day1";
+            EXPECT_EQ(dir.Exists("Save700.dat"), expected);
+            if (expected) {
+                std::string bytes = dir.Read("Save700.dat");
+                ASSERT_EQ(bytes.size(), sizeof(tagSAVE_DATA));
+                const auto* saved = reinterpret_cast<const tagSAVE_DATA*>(bytes.data());
+                EXPECT_EQ(saved->checksum, RecordChecksum(*saved));
+                EXPECT_STREQ(saved->scriptName, "day1");
+                EXPECT_EQ(saved->vars[1], 77);
+            }
+            e.Destroy();
+            (void)!chdir(cwd_.c_str());
+        }
     }
 }
