@@ -414,6 +414,7 @@ void TMainForm::SetDisplayMode(bool windowed) {
     if (windowed) {
         if (isFullScreen()) showNormal();
         view_->setFixedSize(kScreenWidth, kScreenHeight);
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
         adjustSize();
         if (QScreen* s = screen()) {
             QRect g = s->availableGeometry();
@@ -421,9 +422,16 @@ void TMainForm::SetDisplayMode(bool windowed) {
                  g.y() + g.height() / 2 - frameGeometry().height() / 2);
         }
     } else {
+        // The picture is scaled to the screen with its aspect kept; the
+        // desktop's display mode is never changed.
+        layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         view_->setMinimumSize(kScreenWidth, kScreenHeight);
         view_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         showFullScreen();
+        // Without a window manager the full-screen state alone does nothing.
+        if (QScreen* s = screen()) setGeometry(s->geometry());
     }
 }
 
