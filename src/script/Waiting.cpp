@@ -12,6 +12,7 @@
 #include "script/Commands.h"
 #include "script/InputMask.h"
 #include "script/Script.h"
+#include "story/SaveLoad.h"
 
 namespace talex {
 
@@ -62,6 +63,9 @@ bool CScript::Poll(bool redraw, bool clearFontRequest) {
         // The quick-load menu items and the character size of the text
         // layout are reset here once saving and text layout exist.
         record_->flags[2043] = 0;
+        // The resume save must see the game before the record is cleared;
+        // the return to the title that follows finds only the title left.
+        if (topLevel_ && !EqualsNoCase(record_->scriptName, "open")) SaveSlot(700);
         FreshRecord(*record_);
         return true;
     }

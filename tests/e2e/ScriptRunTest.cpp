@@ -196,3 +196,4 @@ TEST(ScriptRun, ErrorsNameScriptAndLineAndEndTheRunOrNot) {
         EXPECT_EQ(g.Var('A'), c.runGoesOn ? 1 : 0);
     }
 }
+

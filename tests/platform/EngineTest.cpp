@@ -260,3 +260,28 @@ TEST_F(EngineTest, ResumeSlotIsWrittenOutsideTheTitleOnly) {
         }
     }
 }
+
+TEST_F(EngineTest, ResumeSaveSurvivesTheWaitThatClearsTheRecord) {
+    // The return to the title is usually noticed by a wait, which clears the
+    // record before the run loop returns to the title: the resume save must
+    // be taken first.
+    TempDir dir;
+    WriteGame(dir);
+    dir.Write("scr/day1.scr", "NA=5\r\n");
+    Engine e(Opts(dir));
+    e.Construct();
+    ASSERT_TRUE(e.StartUp());
+    ASSERT_TRUE(g_script->LoadScript("scr\\day1.scr", &g_saveData, true));
+    std::strcpy(g_saveData.scriptName, "day1");
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(g_script->Step());  // A=5, then the idle at the end
+    g_main.titleReturn = true;
+    ASSERT_TRUE(g_script->Step());  // the idle's wait sees the request
+    EXPECT_STREQ(g_saveData.scriptName, "open");
+    e.ReturnToTitle();
+    std::string bytes = dir.Read("Save700.dat");
+    ASSERT_EQ(bytes.size(), sizeof(tagSAVE_DATA));
+    const auto* saved = reinterpret_cast<const tagSAVE_DATA*>(bytes.data());
+    EXPECT_STREQ(saved->scriptName, "day1");
+    EXPECT_EQ(saved->vars[0], 5);
+    e.Destroy();
+}
