@@ -203,7 +203,10 @@ bool LzssUnpackContainer(const uint8_t* in, size_t inSize, std::vector<uint8_t>&
         size_t(in[0]) | size_t(in[1]) << 8 | size_t(in[2]) << 16 | size_t(in[3]) << 24;
     if (declared > LzssMaxOutput(inSize - 4)) return false;
     out.assign(declared, 0);
-    return LzssDecompress(in + 4, inSize - 4, out.data(), declared) == declared;
+    size_t n = LzssDecompress(in + 4, inSize - 4, out.data(), declared);
+    // The decoder's whole-group copies may have run past the last item.
+    std::fill(out.begin() + n, out.end(), 0);
+    return n == declared;
 }
 
 }  // namespace talex

@@ -9,9 +9,10 @@
 namespace talex {
 
 // Decompresses `in` into `out`, writing at most `outSize` bytes; answers the
-// number written. The ring starts zero-filled with the write position at
-// 4078. A truncated stream, even in the middle of an item, simply ends the
-// output; bytes beyond `outSize` are never written.
+// number of bytes produced. The ring starts zero-filled with the write
+// position at 4078. A truncated stream, even in the middle of an item, simply
+// ends the output; bytes beyond `outSize` are never written, but those between
+// the answer and `outSize` may have been used as scratch.
 size_t LzssDecompress(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize);
 
 // The most output `inSize` bytes of stream can produce (every item a full

@@ -192,6 +192,18 @@ TEST(Lzss, Container) {
     // Cut short: the declared size stands, zero beyond what the stream gave.
     EXPECT_FALSE(LzssUnpackContainer(packed.data(), packed.size() - 3, out));
     EXPECT_EQ(out.size(), picture.size());
+    // Zero beyond the output also when the stream ends on a whole group of
+    // short runs, which the decoder copies in wide strides.
+    Bytes runs = {200, 0, 0, 0, 0xFF, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0x00};
+    for (size_t op = 8; op < 32; op += 3) {
+        size_t p = (4078 + op - 1) & 4095;  // one byte back, three long
+        runs.push_back(uint8_t(p));
+        runs.push_back(uint8_t((p >> 4) & 0xF0));
+    }
+    Bytes expected = ToBytes("abcdefgh" + std::string(24, 'h'));
+    expected.resize(200, 0);
+    EXPECT_FALSE(LzssUnpackContainer(runs.data(), runs.size(), out));
+    EXPECT_EQ(out, expected);
     // A size no stream of that length can produce is refused before allocating.
     Bytes huge = {0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x0F};
     EXPECT_FALSE(LzssUnpackContainer(huge.data(), huge.size(), out));
