@@ -4,7 +4,6 @@
 
 #include "files/Scramble.h"
 #include "platform/Encoding.h"
-#include "platform/Paths.h"
 
 namespace talex {
 
@@ -25,11 +24,19 @@ uint32_t LoadU32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// The name an entry is looked up by: the path's last component. A 0x5C byte
-// that ends a two-byte character ("ソ", "表") does not split the path.
+// The name an entry is looked up by: what follows the path's last separator,
+// empty when the path ends in one. A 0x5C byte that ends a two-byte character
+// ("ソ", "表") does not split the path.
 std::string LastComponent(const std::string& path) {
-    std::vector<std::string> parts = SplitGamePath(path);
-    return parts.empty() ? std::string() : parts.back();
+    size_t start = 0;
+    for (size_t i = 0; i < path.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(path[i]);
+        if (IsLeadByte(c) && i + 1 < path.size())
+            ++i;
+        else if (c == '\\' || c == '/')
+            start = i + 1;
+    }
+    return path.substr(start);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST_F(ArcFileTest, FindsByLastComponentIgnoringAsciiCase) {
             ASSERT_TRUE(arc.Find(l.path));
             EXPECT_EQ(ReadCurrent(arc), l.content);
         }
-        for (const char* missing : {"scr\\open", "scr\\open.scr2", "pen.scr", ""}) {
+        for (const char* missing : {"scr\\open", "scr\\open.scr2", "pen.scr", "", "open.scr\\"}) {
             EXPECT_FALSE(arc.Find(missing)) << missing;
             EXPECT_EQ(arc.EntrySize(), 0);
             char c;
