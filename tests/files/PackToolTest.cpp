@@ -148,6 +148,45 @@ TEST_F(PackToolTest, SwitchesTurnEncodingsOff) {
     EXPECT_EQ(data, bmp);
 }
 
+// Pictures given in an archive's own encodings are not encoded twice.
+TEST_F(PackToolTest, PicturesAlreadyEncodedAreKept) {
+    const Bytes bmp = SampleBmp(), psd = SamplePsd();
+    auto packed = [](const Bytes& b) { return LzssPackContainer(b.data(), b.size()); };
+    auto headScrambled = [](Bytes b) {
+        XorScrambleHead(b.data(), b.size());
+        return b;
+    };
+    const Bytes stored = headScrambled(packed(bmp));
+    const Bytes junk = ToBytes("not a picture, not packed either");
+    const struct {
+        const char* what;
+        const char* name;
+        Bytes input, archived;
+        const char* warning;
+    } cases[] = {
+        {"plain bitmap", "a.bmp", bmp, stored, nullptr},
+        {"as extracted without --decode", "b.bmp", stored, stored, nullptr},
+        {"unpacked, head scrambled", "c.psd", headScrambled(psd), headScrambled(psd), nullptr},
+        {"packed, plain head", "d.psd", packed(psd), headScrambled(packed(psd)), nullptr},
+        {"neither", "e.bmp", junk, junk, "is no picture"},
+    };
+    ASSERT_EQ(mkdir("in", 0755), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(std::string("in/") + c.name, c.input);
+        ASSERT_EQ(Pack(std::string("create cg.dat in/") + c.name), 0) << err;
+        if (c.warning)
+            EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+        else
+            EXPECT_EQ(err, "");
+        CArcFile arc;
+        ASSERT_TRUE(arc.Open("cg.dat", true));
+        Bytes data;
+        ASSERT_TRUE(ReadGameFile(std::string("cg\\") + c.name, &arc, data));
+        EXPECT_EQ(data, c.archived);
+    }
+}
+
 TEST_F(PackToolTest, IndexScramblingFollowsTheArchiveName) {
     WriteFile("a.wav", SampleWav());
     const struct {

@@ -53,6 +53,21 @@ bool HasPictureSignature(Kind kind, const std::vector<uint8_t>& data) {
     return data.size() >= 4 && std::memcmp(data.data(), "8BPS", 4) == 0;
 }
 
+// Whether `data` is an LZSS container whose stream fills its declared size
+// with a picture of this kind.
+bool IsPackedPicture(Kind kind, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> unpacked;
+    return LzssUnpackContainer(data.data(), data.size(), unpacked) &&
+           HasPictureSignature(kind, unpacked);
+}
+
+// Whether `data` is a picture as an archive stores it (head scrambled, packed
+// or not), as extract writes it without --decode.
+bool IsStoredPicture(Kind kind, std::vector<uint8_t> data) {
+    XorScrambleHead(data.data(), data.size());
+    return HasPictureSignature(kind, data) || IsPackedPicture(kind, data);
+}
+
 bool ReadHostFile(const std::string& path, std::vector<uint8_t>& out) {
     out.clear();
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -463,17 +478,19 @@ int CreateCommand(int argc, char** argv) {
                              item.data[0] >= 0x20 && item.data[0] < 0x7F ? item.data[0] : '?');
             ScrambleScript(item.data.data(), item.data.size());
         } else if (kind == Kind::kBmp || kind == Kind::kPsd) {
-            if (packPictures) {
-                if (HasPictureSignature(kind, item.data))
-                    item.data = LzssPackContainer(item.data.data(), item.data.size());
-                else
-                    std::fprintf(stderr,
-                                 "talex-pack create: warning: %s does not start with \"%s\"; "
-                                 "stored as it is "
-                                 "(the engine takes it for packed data)\n",
-                                 file.c_str(), kind == Kind::kBmp ? "BM" : "8BPS");
+            if (HasPictureSignature(kind, item.data)) {
+                if (packPictures) item.data = LzssPackContainer(item.data.data(), item.data.size());
+                if (scrambleHeads) XorScrambleHead(item.data.data(), item.data.size());
+            } else if (IsStoredPicture(kind, item.data)) {
+                // Extracted without --decode: already as the archive holds it.
+            } else if (IsPackedPicture(kind, item.data)) {
+                if (scrambleHeads) XorScrambleHead(item.data.data(), item.data.size());
+            } else {
+                std::fprintf(stderr,
+                             "talex-pack create: warning: %s is no picture: it does not start "
+                             "with \"%s\", nor does it unpack to one; stored as it is\n",
+                             file.c_str(), kind == Kind::kBmp ? "BM" : "8BPS");
             }
-            if (scrambleHeads) XorScrambleHead(item.data.data(), item.data.size());
         }
         items.push_back(std::move(item));
     }

@@ -17,7 +17,8 @@ const char kUsage[] =
     "  create ARCHIVE [FILE|FOLDER]... [--plain-index|--scrambled-index]\n"
     "                 [--no-script-scramble] [--no-pack] [--no-head-scramble] [--raw]\n"
     "      builds an indexed archive; scripts (.scr) are scrambled, pictures (.bmp,\n"
-    "      .psd) packed and head-scrambled, other files stored as they are\n"
+    "      .psd) packed and head-scrambled, other files stored as they are; scripts\n"
+    "      and pictures that extract wrote without --decode are kept as they are\n"
     "  picture ...\n"
     "      decodes a picture through the engine's readers\n"
     "The index is scrambled by default, plain for wav.dat and *.wav archives.\n";
