@@ -234,7 +234,12 @@ bool CPSD::OpenBytes(std::vector<uint8_t> bytes, const std::string& fileName) {
     // before anything about the sections behind them.
     PsdImageInfo info;
     bool parsed = ParseHeader(info);
-    if (!parsed && info.colorMode == 0 && info.depth == 0) {
+    // Signature, version and reserved bytes decide whether there is a header
+    // at all; the sections behind it are only looked at after mode and depth.
+    bool fixedHeader = data_.size() >= 26 && std::memcmp(data_.data(), "8BPS", 4) == 0 &&
+                       data_[4] == 0 && data_[5] == 1;
+    for (int i = 6; i < 12 && fixedHeader; ++i) fixedHeader = data_[i] == 0;
+    if (!parsed && !fixedHeader) {
         Error(327, "イメージ情報が取得できない");
         Close();
         return false;

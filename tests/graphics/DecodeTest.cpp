@@ -104,6 +104,11 @@ TEST(PictureReaders, RefusedDocumentsReportTheirReason) {
         change(s);
         return BuildPsd(s);
     };
+    auto headerOnly = [&](auto change) {
+        Bytes b = with(change);
+        b.resize(26);
+        return b;
+    };
     struct Case {
         const char* what;
         Bytes bytes;
@@ -131,6 +136,11 @@ TEST(PictureReaders, RefusedDocumentsReportTheirReason) {
          }),
          "SCRIPT (368)\n現在サポートしていないチャネルの数 \nmem.psd\nチャネル数 3\nレイヤ数 1\nαチャネル true"},
         {"header cut short", Bytes{'8', 'B', 'P', 'S', 0, 1, 0, 0}, "SCRIPT (327)\n"},
+        // A whole fixed header with nothing behind it: mode and depth are
+        // judged before the missing sections.
+        {"mode 0 and depth 0, sections missing", headerOnly([](PsdSpec& s) { s.mode = s.depth = 0; }),
+         "SCRIPT (334)\n現在サポートしていないカラーモ－ド mem.psd"},
+        {"sections missing", headerOnly([](PsdSpec&) {}), "SCRIPT (327)\nイメージ情報が取得できない mem.psd"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
