@@ -225,6 +225,8 @@ TEST_F(PackToolTest, EmptyArchiveIsValid) {
 TEST_F(PackToolTest, RefusesBadInput) {
     WriteFile("abcdefghijklmnopqrs.scr", ToBytes("N"));   // 23 bytes: fits
     WriteFile("abcdefghijklmnopqrst.scr", ToBytes("N"));  // 24 bytes: too long
+    WriteFile("a\\b.scr", ToBytes("N"));
+    WriteFile(Sj("表.scr"), ToBytes("N"));  // CP932 bytes on disk: 0x5C ends the character
     WriteFile("short.dat", Bytes(10, 0));
     Bytes damaged = BuildArchive({{"a.wav", ToBytes("data")}}, false);
     PutU32(damaged, 0, 1000);
@@ -238,6 +240,8 @@ TEST_F(PackToolTest, RefusesBadInput) {
         {"create long.dat abcdefghijklmnopqrst.scr", 2, "at most 23"},
         {"create dup.dat abcdefghijklmnopqrs.scr abcdefghijklmnopqrs.scr", 2, "same entry name"},
         {"create x.dat missing.scr", 1, "missing.scr"},
+        {"create x.dat 'a\\b.scr'", 2, "backslash"},
+        {"create x.dat '" + Sj("表.scr") + "'", 0, ""},
         {"create x.dat a.scr --frobnicate", 2, "unknown switch"},
         {"list", 2, "usage"},
         {"list missing.dat", 1, "cannot open"},

@@ -137,6 +137,17 @@ bool EntryNameFor(const std::string& hostName, std::string& out, std::string& wh
               " bytes long in Shift-JIS; an entry name holds at most 23";
         return false;
     }
+    // The engine looks entries up by what follows a path's last backslash,
+    // so a name holding one could never be found.
+    for (size_t i = 0; i < out.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (IsLeadByte(c))
+            ++i;
+        else if (c == '\\') {
+            why = "holds a backslash, which the engine takes for a folder separator";
+            return false;
+        }
+    }
     return true;
 }
 
