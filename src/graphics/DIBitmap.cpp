@@ -143,7 +143,8 @@ bool CDIBitmap::LoadPsd(const std::string& fileName) {
 
 bool CDIBitmap::LoadPsdFromMemory(std::vector<uint8_t> bytes, const std::string& fileName) {
     CPSD psd;
-    PictureRead r = UnpackPicture(bytes, true);
+    // Empty bytes are an empty loose file, reported by the document checks.
+    PictureRead r = bytes.empty() ? PictureRead::kOk : UnpackPicture(bytes, true);
     if (r != PictureRead::kOk) {
         ShowSystemError("SCRIPT", r == PictureRead::kNoMemory ? 312 : 319,
                         Sj(r == PictureRead::kNoMemory ? "メモリが足りない"

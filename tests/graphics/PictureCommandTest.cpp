@@ -1,9 +1,13 @@
 // talex-pack picture, run as the authors run it.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "files/FilesFixture.h"
 #include "files/Lzss.h"
@@ -72,6 +76,49 @@ TEST_F(PictureCommandTest, GameNamesAreLookedUpAsTheEngineDoes) {
     EXPECT_NE(stderrText.find("[box] System Error | SCRIPT (284)\\nファイルが開けない cg\\none.psd"),
               std::string::npos)
         << stderrText;
+}
+
+TEST_F(PictureCommandTest, FilePathsAreTakenAsTheyAreWritten) {
+    // "é" has no CP932 form, so the engine's file layer cannot name this folder.
+    ASSERT_EQ(mkdir("josé", 0755), 0);
+    ASSERT_EQ(mkdir("Pics", 0755), 0);
+    const auto psd = test::ReadFile(kData + "rgb3.psd");
+    test::WriteFile("josé/pic.PSD", psd);
+    test::WriteFile("Pics/bg.psd", psd);
+    test::WriteFile("josé/empty.psd", {});
+    struct Case {
+        const char* args;
+        int code;
+        const char* written;  // the picture's file, or null
+        const char* report;   // part of stderr
+    } cases[] = {
+        {"'josé/pic.PSD' 'josé/out é.bmp'", 0, "josé/out é.bmp", ""},
+        // A name not found as written is looked up as the engine does.
+        {"'pics\\BG.psd' out.bmp", 0, "out.bmp", ""},
+        {"none.psd out.bmp", 1, nullptr, "SCRIPT (284)\\nファイルが開けない none.psd"},
+        {"'josé/empty.psd' out.bmp", 1, nullptr, "SCRIPT (291)\\nデータサイズがおかしい"},
+        {"'josé/pic.PSD' 'no such folder/out.bmp'", 1, nullptr, "cannot write"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        ::remove("out.bmp");
+        EXPECT_EQ(Run(c.args), c.code) << stderrText;
+        if (c.written) {
+            const auto out = test::ReadFile(c.written);
+            ASSERT_EQ(out.size(), 54u + 28 * 6);
+            EXPECT_EQ(BmpPixel(out, 0, 0), 0x9CC82Bu);
+        }
+        EXPECT_NE(stderrText.find(c.report), std::string::npos) << stderrText;
+    }
+    // The picture is written under a passing name and then renamed: nothing else stays.
+    std::vector<std::string> names;
+    if (DIR* d = opendir("josé")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.' || std::strlen(e->d_name) > 2) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"empty.psd", "out é.bmp", "pic.PSD"}));
 }
 
 }  // namespace

@@ -9,7 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "files/ArcFile.h"
 #include "graphics/DIBitmap.h"
@@ -27,6 +31,16 @@ const char kPictureUsage[] =
     "  (default 0) as a 24-bit BMP; --alpha writes its transparency as grey.\n";
 
 // The engine reports through message boxes; here they become stderr lines.
+
+// Reads a file named by a command-line path, which goes to the file system
+// as it is: a folder such as "josé" has no CP932 form for the engine's
+// file layer.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
 
 int Usage(const char* problem) {
     if (problem) std::fprintf(stderr, "talex-pack picture: %s\n", problem);
@@ -90,9 +104,21 @@ int PictureCommand(int argc, char** argv) {
         g_cgArc = &archive;
     }
 
-    // Names are written in UTF-8 here and kept in CP932 inside the engine.
     CDIBitmap bmp;
-    const bool loaded = bmp.Load(Utf8ToCp932(name));
+    bool loaded = false;
+    std::vector<uint8_t> bytes;
+    if (game.empty() && ReadWholeFile(name, bytes)) {
+        // A file of this machine, read as the engine reads a loose file
+        // (never unscrambled), then through the reader its ending chooses.
+        const bool isBmp =
+            name.size() >= 4 && EqualsNoCase(std::string_view(name).substr(name.size() - 4), ".bmp");
+        loaded = isBmp ? bmp.LoadBmpFromMemory(std::move(bytes), Utf8ToCp932(name))
+                       : bmp.LoadPsdFromMemory(std::move(bytes), Utf8ToCp932(name));
+    } else {
+        // Names are written in UTF-8 here and kept in CP932 inside the
+        // engine, which looks them up and reports what it cannot find.
+        loaded = bmp.Load(Utf8ToCp932(name));
+    }
     g_cgArc = nullptr;
     if (!loaded) {
         std::fprintf(stderr, "talex-pack picture: %s could not be decoded\n", name.c_str());
@@ -103,13 +129,25 @@ int PictureCommand(int argc, char** argv) {
                      bmp.FrameCount(), frame);
         return 1;
     }
-    ::remove(out.c_str());
-    if (!bmp.SaveBmp(Utf8ToCp932(out), frame, 0, alpha)) {
+    // The engine writes under a plain ASCII name inside the output folder;
+    // the file then takes the name it was given, whatever characters it
+    // holds, and an old file of that name is replaced only by a whole one.
+    const size_t slash = out.rfind('/');
+    const std::string outDir = slash == 0 ? "/" : out.substr(0, slash);
+    const std::string outName = out.substr(slash + 1);
+    const std::string temp = ".talex-pack-" + std::to_string(getpid()) + ".bmp";
+    if (outName.empty() || chdir(outDir.c_str()) != 0) {
+        std::fprintf(stderr, "talex-pack picture: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    ::remove(temp.c_str());
+    if (!bmp.SaveBmp(temp, frame, 0, alpha)) {
         std::fprintf(stderr, "talex-pack picture: out of memory writing %s\n", out.c_str());
         return 1;
     }
     struct stat st;
-    if (stat(out.c_str(), &st) != 0) {
+    if (stat(temp.c_str(), &st) != 0 || std::rename(temp.c_str(), outName.c_str()) != 0) {
+        ::remove(temp.c_str());
         std::fprintf(stderr, "talex-pack picture: cannot write %s\n", out.c_str());
         return 1;
     }
