@@ -30,7 +30,7 @@ std::string ReadAll(const std::string& path) {
 
 TEST(HeadlessRun, DemoGameRunsAndDumpsTheRecord) {
     TempDir out;
-    RunResult r = RunTalex({"--dump-record", out / "rec.bin", "--screenshot", out / "shot.bmp"});
+    RunResult r = RunTalex({"--dump-record", out / "rec.bin", "--screenshot", out / "shot é.bmp"});
     EXPECT_EQ(r.exitCode, 0) << r.All();
     for (const auto& l : r.lines) EXPECT_NE(l.rfind("[box]", 0), 0u) << l;
     std::string rec = ReadAll(out / "rec.bin");
@@ -39,7 +39,7 @@ TEST(HeadlessRun, DemoGameRunsAndDumpsTheRecord) {
     EXPECT_EQ(data->version, 600);
     EXPECT_STREQ(data->scriptName, "open");
     EXPECT_EQ(data->checksum, talex::RecordChecksum(*data));
-    std::string shot = ReadAll(out / "shot.bmp");
+    std::string shot = ReadAll(out / "shot é.bmp");
     ASSERT_EQ(shot.size(), 54u + 800 * 600 * 3);
     EXPECT_EQ(shot.substr(0, 2), "BM");
 }

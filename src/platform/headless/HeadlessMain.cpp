@@ -7,7 +7,6 @@
 
 #include "graphics/DIB.h"
 #include "platform/CommandLine.h"
-#include "platform/Encoding.h"
 #include "platform/Engine.h"
 #include "platform/Globals.h"
 #include "platform/headless/HeadlessHost.h"
@@ -24,6 +23,20 @@ void DumpRecord(const std::string& path) {
     out.write(reinterpret_cast<const char*>(copy), sizeof *copy);
     delete copy;
     if (!out) std::fprintf(stderr, "talex: cannot write %s\n", path.c_str());
+}
+
+// The engine writes files by their CP932 names; the screenshot's path is the
+// caller's own (UTF-8, any characters), so the picture is written under a
+// plain name in the same folder and then renamed.
+void WriteScreenshot(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::string tmp = dir + "/.talex-screenshot-" + std::to_string(getpid()) + ".bmp";
+    g_screen->BackBuffer()->SaveBmp(tmp, 0, 0, false);
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        std::fprintf(stderr, "talex: cannot write %s\n", path.c_str());
+    }
 }
 
 }  // namespace
@@ -83,7 +96,7 @@ int RunHeadless(int argc, char** argv) {
         if (!cl.dumpRecord.empty()) DumpRecord(cl.dumpRecord);
         if (!cl.screenshot.empty()) {
             if (g_screen && g_screen->IsValid())
-                g_screen->BackBuffer()->SaveBmp(Utf8ToCp932(cl.screenshot), 0, 0, false);
+                WriteScreenshot(cl.screenshot);
             else
                 std::fprintf(stderr, "talex: no screen to write to %s\n", cl.screenshot.c_str());
         }
