@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graphics/DIBSprite.h"
 #include "platform/Config.h"
 #include "platform/Encoding.h"
 #include "script/Commands.h"
@@ -26,11 +27,13 @@ bool CScript::CmdGoto(const CommandRow&) {
     line_ = 1;
     char token[kLineSize];
     while (true) {
+        int32_t before = pos_;
         ReadToken(token, kLineSize);
         size_t n = std::strlen(token);
-        // A stray zero byte reads as an empty token; step over it so that the
-        // search still ends.
-        Advance(n ? static_cast<int>(n) : 1);
+        // A stray zero byte reads as an empty token without moving on; step
+        // over it so that the search still ends. An empty quoted token has
+        // already moved past its quotes.
+        Advance(n || pos_ != before ? static_cast<int>(n) : 1);
         if (token[0] == '@' && label == token + 1) return true;
         if (pos_ >= size_) {
             ReportError(Sj("ラベルが見つからない"), label);
@@ -44,7 +47,7 @@ bool CScript::CmdGoto(const CommandRow&) {
 bool CScript::ChangeScript(const std::string& name, bool endsReplay) {
     if (endsReplay && !topLevel_) {
         fastForward_ = false;
-        // The skip and return icon (sprite 258) is released here once sprites exist.
+        ReleaseSkipIcon();
         return false;
     }
     std::string path = "scr\\" + name + ".scr";
@@ -78,8 +81,8 @@ bool CScript::CmdTitle(const CommandRow&) {
     FreshRecord(*record_);
     if (!LoadScript("scr\\open.scr", record_, true)) return false;
     std::snprintf(record_->scriptName, sizeof record_->scriptName, "%s", "open");
-    // The 260 sprite layers are released and the 7 sound buffers stopped
-    // here once the sprite layers and the sound device exist.
+    ResetSprites();
+    // The 7 sound buffers are stopped here once the sound device exists.
     return true;
 }
 
@@ -87,6 +90,7 @@ bool CScript::CmdKaisouEnd(const CommandRow&) {
     SkipWord();
     if (topLevel_) return true;
     fastForward_ = false;
+    ReleaseSkipIcon();
     return false;
 }
 

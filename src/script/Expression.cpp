@@ -173,7 +173,9 @@ bool CScript::Assignment() {
     size_t start = 0;
     for (size_t i = 0; i <= token.size(); ++i) {
         unsigned char c = i < token.size() ? token[i] : 0;
-        if (c && IsLeadByte(c)) {
+        // A lead byte takes its second byte with it; one that ends the token
+        // stays in the last piece.
+        if (c && IsLeadByte(c) && i + 1 < token.size()) {
             ++i;
             continue;
         }

@@ -213,4 +213,7 @@ extern int32_t g_jumpLine;
 extern CList g_defineList;
 extern CList g_unlockList;
 
+// Releases the skip and return marks (sprite 258).
+void ReleaseSkipIcon();
+
 }  // namespace talex

@@ -2,9 +2,11 @@
 // play modes and the commands `wait` and `sleep`. Every waiting loop of the
 // engine pumps once per pass, so the window stays responsive; time comes
 // only from the host's clock, so headless runs repeat exactly.
+#include <clocale>
 #include <cstdlib>
 
 #include "graphics/DIB.h"
+#include "graphics/DIBSprite.h"
 #include "platform/Config.h"
 #include "platform/Encoding.h"
 #include "platform/Globals.h"
@@ -15,6 +17,27 @@
 #include "story/SaveLoad.h"
 
 namespace talex {
+
+namespace {
+
+// Sprite slots this part of the engine looks after.
+constexpr int kReturnIconSlot = 79;  // the message window's return icon
+constexpr int kSkipIconSlot = 258;   // the skip and return marks
+
+void ReleaseSprite(int slot) {
+    if (g_sprites[slot]) g_sprites[slot]->Release();
+}
+
+// A decimal number of seconds as the scripts write it ("1.5"), read the same
+// whatever the process locale says about decimal separators.
+double ParseSeconds(const std::string& text) {
+    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    return cLocale ? strtod_l(text.c_str(), nullptr, cLocale) : std::strtod(text.c_str(), nullptr);
+}
+
+}  // namespace
+
+void ReleaseSkipIcon() { ReleaseSprite(kSkipIconSlot); }
 
 bool CScript::Pump() {
     host().PumpMessages();
@@ -46,7 +69,7 @@ bool CScript::Pump() {
 bool CScript::Redraw() {
     if (!host().IsActive() && !g_config.noActive) return true;
     if (!g_screen) return true;
-    g_screen->Compose();
+    if (!g_screen->Compose()) return false;
     // The read-ratio overlay of debug mode is drawn here once read tracking exists.
     g_screen->Present();
     return true;
@@ -91,25 +114,27 @@ bool CScript::InterruptTest(bool withAutoTerm) {
 
 void CScript::SetAutoMode(bool on) {
     autoMode_ = on;
-    // Turning a mode on also releases the return icon (sprite 79) once the
-    // message window exists.
+    if (on) ReleaseSprite(kReturnIconSlot);
     host().SetMenuCaption("MnSkip", on ? Sj("自動再生中(&A)") : Sj("自動再生(&A)"));
 }
 
 void CScript::SetSkipMode(bool on) {
     skipMode_ = on;
+    if (on) ReleaseSprite(kReturnIconSlot);
     host().SetMenuCaption("MnSkip2", on ? Sj("スキップ中(&S)") : Sj("スキップ(&S)"));
 }
 
 void CScript::StartFastForward() {
     fastForward_ = true;
-    // The skip icon "cg\_Skip.bmp" (or .psd) goes on sprite 258 once sprites exist.
+    if (CDIBSprite* icon = g_sprites[kSkipIconSlot])
+        icon->Load(ResourceExists("cg\\_Skip.bmp", true) ? "cg\\_Skip.bmp" : "cg\\_Skip.psd");
     Redraw();
 }
 
 void CScript::EndFastForward() {
     if (!fastForward_) return;
     fastForward_ = false;
+    ReleaseSkipIcon();
     SetAutoMode(false);
     SetSkipMode(false);
     // The scene, the recorded sounds, the affection display and the page
@@ -138,7 +163,7 @@ bool CScript::WaitFor(const std::string& d, bool interruptible) {
     }
     int64_t ms;
     if (seconds) {
-        double v = std::strtod(d.c_str(), nullptr) * 1000.0;
+        double v = ParseSeconds(d) * 1000.0;
         ms = v > 1e12 ? static_cast<int64_t>(1e12) : v < 0 ? 0 : static_cast<int64_t>(v);
     } else {
         ms = static_cast<int64_t>(Evaluate(d)) * 1000;

@@ -64,6 +64,15 @@ TEST_F(ControlFlowTest, MissingLabelEndsTheRun) {
     EXPECT_EQ(Var('A'), 0);
 }
 
+TEST_F(ControlFlowTest, GotoStepsOverAnEmptyQuotedToken) {
+    WriteScript("main", "goto x\r\nA=1\r\nmsg \"\"@x\r\nB=1");
+    ASSERT_TRUE(Load("main"));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(Var('A'), 0);
+    EXPECT_EQ(Var('B'), 1);
+    EXPECT_EQ(ErrorTexts(), std::vector<std::string>{kEnd});
+}
+
 TEST_F(ControlFlowTest, LabelAtTheVeryEndIsFound) {
     WriteScript("main", "goto last\r\nA=1\r\n@last");
     ASSERT_TRUE(Load("main"));
@@ -98,6 +107,9 @@ TEST_F(ControlFlowTest, ChangeToAScriptThatFailsToLoadEndsTheRun) {
 }
 
 TEST_F(ControlFlowTest, ReplaysEndAtChangeAndKaisouEnd) {
+    // Ending a replay takes the skip marks (sprite 258) away.
+    CreateSprites();
+    ASSERT_TRUE(g_sprites[258]->CreateBox(2, 2, 1, true));
     WriteScript("scene", "A=1\r\nchange_kaisou next\r\n");
     WriteScript("next", "B=1\r\nchange other\r\nC=1");
     WriteScript("other", "D=1");
@@ -106,10 +118,13 @@ TEST_F(ControlFlowTest, ReplaysEndAtChangeAndKaisouEnd) {
     EXPECT_EQ(Var('A') + Var('B'), 2);
     EXPECT_EQ(Var('C') + Var('D'), 0);
     EXPECT_FALSE(script_->TopLevel());
+    EXPECT_FALSE(g_sprites[258]->HasContent());
 
+    ASSERT_TRUE(g_sprites[258]->CreateBox(2, 2, 1, true));
     WriteScript("scene", "kaisou_end\r\nA=5");
     ASSERT_TRUE(Load("scene", false));
     EXPECT_EQ(Run(), 0);
+    EXPECT_FALSE(g_sprites[258]->HasContent());
     ASSERT_TRUE(Load("scene", true));
     EXPECT_EQ(Run(2), 2);  // no effect at top level
     EXPECT_EQ(Var('A'), 5);
@@ -120,9 +135,12 @@ TEST_F(ControlFlowTest, TitleRestartsFromTheTopScript) {
     WriteScript("open", "B=B+1");
     WriteScript("main", "A=7\r\nF5=1\r\ntitle\r\nC=1");
     ASSERT_TRUE(Load("main"));
+    CreateSprites();
+    for (int slot : {0, 12, 79, 258}) ASSERT_TRUE(g_sprites[slot]->CreateBox(2, 2, 1, true));
     script_->SetAutoMode(true);
     script_->SetSkipMode(true);
     EXPECT_EQ(Run(4), 4);
+    for (int slot : {0, 12, 79, 258}) EXPECT_FALSE(g_sprites[slot]->HasContent()) << slot;
     EXPECT_EQ(Var('A'), 0);
     EXPECT_EQ(Flag(5), 0);
     EXPECT_EQ(Var('B'), 1);

@@ -115,6 +115,18 @@ TEST_F(ExpressionTest, AssignmentErrorsEndTheRun) {
     }
 }
 
+TEST_F(ExpressionTest, AssignmentKeepsALeadByteThatEndsIt) {
+    // The value "\x82" is not a value: it is reported and the error value stored.
+    WriteRaw("scr/main.scr", "NA=\x82 \r\nB=1");
+    g_saveData.vars[0] = 7;
+    ASSERT_TRUE(Load("main"));
+    EXPECT_EQ(Run(2), 2);
+    EXPECT_EQ(Var('A'), INT32_MIN);
+    EXPECT_EQ(Var('B'), 1);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(ErrorText(0).rfind(kBadParam, 0), 0u) << ErrorText(0);
+}
+
 TEST_F(ExpressionTest, DefinedNamesInAssignmentsAndConditions) {
     WriteScript("main",
                 "define 好感 F100\r\ndefine 回数 B\r\n"

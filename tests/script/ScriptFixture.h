@@ -13,6 +13,7 @@
 #include <string>
 
 #include "graphics/DIB.h"
+#include "graphics/DIBSprite.h"
 #include "platform/Config.h"
 #include "platform/Encoding.h"
 #include "platform/Globals.h"
@@ -56,6 +57,7 @@ protected:
         script_.reset();
         g_screen = nullptr;
         screen_.reset();
+        DestroySprites();
         g_ignoreBranches = false;
         std::filesystem::current_path(oldDir_);
         std::filesystem::remove_all(dir_);

@@ -1,6 +1,11 @@
 // The wait primitives, the play modes and the commands wait and sleep, on
 // the test host's virtual clock (each present is one 16 ms frame).
+#include <clocale>
+#include <filesystem>
+#include <functional>
+
 #include "ScriptFixture.h"
+#include "graphics/PictureBuilder.h"
 
 namespace talex::test {
 namespace {
@@ -11,9 +16,13 @@ public:
     bool ctrl = false;
     bool active = true;
     int pumps = 0;
+    std::function<void()> onPump;
     bool IsCtrlDown() override { return ctrl; }
     bool IsActive() override { return active; }
-    void PumpMessages() override { ++pumps; }
+    void PumpMessages() override {
+        ++pumps;
+        if (onPump) onPump();
+    }
 };
 
 class WaitTest : public ScriptTest {
@@ -39,6 +48,41 @@ TEST_F(WaitTest, Durations) {
         EXPECT_LT(took, c.atLeast + 17) << c.statement;  // one frame at most beyond
     }
     EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(WaitTest, SecondsDoNotDependOnTheLocale) {
+    // A desktop whose locale writes decimals with a comma still reads "1.5"
+    // as one and a half seconds.
+    std::string old = std::setlocale(LC_NUMERIC, nullptr);
+    const char* found = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8"})
+        if (std::setlocale(LC_NUMERIC, name)) {
+            found = name;
+            break;
+        }
+    if (!found) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    uint32_t took = Timed("sleep 1.5");
+    std::setlocale(LC_NUMERIC, old.c_str());
+    EXPECT_GE(took, 1500u) << found;
+    EXPECT_LT(took, 1517u) << found;
+}
+
+TEST_F(WaitTest, AFailedCompositionEndsTheWait) {
+    // A screen without its back buffer cannot be composed; the clock moves
+    // with every pump, since nothing is presented.
+    KeyHost host;
+    SetHost(&host);
+    SetClock(&host);
+    host.onPump = [&] { host.now += 16; };
+    CDIB broken;
+    g_screen = &broken;
+    WriteScript("main", "wait 1\r\nZ=1");
+    ASSERT_TRUE(Load("main"));
+    EXPECT_FALSE(script_->Step());
+    EXPECT_LT(host.now, 1000u);
+    g_screen = screen_.get();
+    SetHost(&testHost());
+    SetClock(&testHost());
 }
 
 TEST_F(WaitTest, WaitCancelSkipsWaitButNotSleep) {
@@ -155,6 +199,39 @@ TEST_F(WaitTest, QuitAndTitleReturnEndWaits) {
     EXPECT_EQ(Var('A'), 0);
     EXPECT_EQ(g_saveData.version, 600);
     EXPECT_STREQ(g_saveData.scriptName, "open");
+}
+
+TEST_F(WaitTest, SwitchingAModeOnTakesTheReturnIconAway) {
+    CreateSprites();
+    struct Case {
+        void (CScript::*set)(bool);
+        bool on, released;
+    } cases[] = {
+        {&CScript::SetAutoMode, true, true},
+        {&CScript::SetSkipMode, true, true},
+        {&CScript::SetAutoMode, false, false},
+        {&CScript::SetSkipMode, false, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(g_sprites[79]->CreateBox(2, 2, 1, true));
+        (script_.get()->*c.set)(c.on);
+        EXPECT_EQ(g_sprites[79]->HasContent(), !c.released) << c.on;
+    }
+}
+
+TEST_F(WaitTest, FastForwardShowsTheSkipIconUntilItEnds) {
+    CreateSprites();
+    std::filesystem::create_directory("cg");
+    Bytes bmp = BuildBmp(1, 1, 24, 0, {}, {0, 0, 255, 0});
+    WriteRaw("cg/_Skip.bmp", std::string(bmp.begin(), bmp.end()));
+    script_->SkipToNextScript();
+    EXPECT_TRUE(g_sprites[258]->HasContent());
+    EXPECT_EQ(g_sprites[258]->Width(), 1);
+    Timed("sleep 0.1");
+    EXPECT_FALSE(script_->FastForward());
+    EXPECT_FALSE(g_sprites[258]->HasContent());
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_TRUE(testHost().boxes.empty());
 }
 
 TEST_F(WaitTest, PlayModeCaptions) {
