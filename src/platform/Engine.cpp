@@ -146,14 +146,16 @@ void Engine::OpenArchives() {
         } else {
             std::vector<std::string> roots = OpticalMountPoints();
             int choice = host().SelectDrive(roots);
+            // With no disc chosen the root is empty: the data is then looked
+            // for in the game folder's own image folder.
             std::string root = choice >= 0 && choice < static_cast<int>(roots.size())
                                    ? roots[choice] : std::string();
             if (!root.empty() && root.back() != '/') root += '/';
-            if (root.empty() || !g_wavArc->Open(root + "image/wav.dat", false)) {
+            if (!g_wavArc->Open(root + "image\\wav.dat", false)) {
                 Fatal(dataError + "wav.dat");
                 return;
             }
-            g_wavArc->AttachOverlay(root + "image/arc2.wav", false);
+            g_wavArc->AttachOverlay(root + "image\\arc2.wav", false);
         }
     }
     // An archive holds one overlay: this one replaces the overlay above.

@@ -285,3 +285,15 @@ TEST_F(EngineTest, ResumeSaveSurvivesTheWaitThatClearsTheRecord) {
     EXPECT_EQ(saved->vars[0], 5);
     e.Destroy();
 }
+
+TEST_F(EngineTest, WithoutADiscTheSoundsComeFromTheImageFolder) {
+    TempDir dir;
+    WriteGame(dir, true, false);
+    dir.Write("IMAGE/Wav.dat", kEmptyArchive);
+    testHost().driveChoice = -1;
+    Engine e(Opts(dir));
+    e.Construct();
+    EXPECT_TRUE(e.StartUp());
+    EXPECT_TRUE(BoxTexts().empty());
+    e.Destroy();
+}
