@@ -18,7 +18,9 @@ const char kUsage[] =
     "                 [--no-script-scramble] [--no-pack] [--no-head-scramble] [--raw]\n"
     "      builds an indexed archive; scripts (.scr) are scrambled, pictures (.bmp,\n"
     "      .psd) packed and head-scrambled, other files stored as they are; scripts\n"
-    "      and pictures that extract wrote without --decode are kept as they are\n"
+    "      and pictures that extract wrote without --decode are kept as they are;\n"
+    "      the engine always unscrambles the head of an archived picture, so\n"
+    "      --no-head-scramble and --raw make pictures it cannot read\n"
     "  picture ...\n"
     "      decodes a picture through the engine's readers\n"
     "The index is scrambled by default, plain for wav.dat and *.wav archives.\n";
