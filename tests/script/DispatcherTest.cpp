@@ -111,6 +111,32 @@ TEST_F(DispatcherTest, EveryKeywordHasARowOfItsOwn) {
     EXPECT_EQ(FindCommand("bg1 "), nullptr);
 }
 
+TEST_F(DispatcherTest, FamiliesCarryTheirFixedParameters) {
+    // Rows that share a handler are told apart by what the row adds.
+    struct Case {
+        const char* keyword;
+        const char* fixed;
+        int p1, p2;
+    } cases[] = {
+        {"bg1", "FADE_NONE", 0, 0},   {"bg1_mi", "MOSAIC_IN", 0, 0}, {"bg1_", "FADE_SET", 0, 0},
+        {"ev1_cf", "FADE_CROSS", 0, 0}, {"sp4_", "FADE_SET", 0, 0},
+        {"sp", "", 2026, 0},          {"spl", "", 2024, 0},          {"spr", "", 2028, 0},
+        {"fo", "FADE_OUT", 1, 0},     {"fo2", "FADE_OUT", 2, 0},     {"fi2", "FADE_IN", 2, 0},
+        {"set_rgb", "", 0, 0},        {"set_rgb2", "", 1, 0},        {"set_rgb_ex3", "", 1, 3},
+        {"ef2", "FADE_IN", 255, 0},   {"select", "", 1, 0},          {"select2", "", 0, 0},
+        {"se3", "LOOP_NONE", 2, 1},   {"se_bgm1", "LOOP", 5, 0},     {"sex", "LOOP", 6, 0},
+        {"vo_wait", "", 4, 0},        {"bgm2_ex", "LOOP_NONE", 0, 0},
+        {"def_sp_left3", "", 2030, 0}, {"auto_ret_off", "", 2047, 1},
+    };
+    for (const Case& c : cases) {
+        const CommandRow* row = FindCommand(c.keyword);
+        ASSERT_NE(row, nullptr) << c.keyword;
+        EXPECT_STREQ(row->fixed, c.fixed) << c.keyword;
+        EXPECT_EQ(row->p1, c.p1) << c.keyword;
+        EXPECT_EQ(row->p2, c.p2) << c.keyword;
+    }
+}
+
 TEST_F(DispatcherTest, DebugCaptionShowsTheRunningLine) {
     g_debugMode = true;
     WriteScript("main", "\r\n\r\nbg1 room ; the hall\r\n");
