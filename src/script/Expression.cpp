@@ -360,7 +360,8 @@ bool CScript::Condition() {
     if (result != 0 || g_ignoreBranches) {
         int c = NextSignificant(false);
         if (c == '{') return true;
-        if (c >= 0) ReportError(Sj("複文が開始されていない"), "");
+        // Also when the search ran into the end of the script: no block began.
+        ReportError(Sj("複文が開始されていない"), "");
         return false;
     }
     return SkipBlock();
