@@ -7,14 +7,15 @@ bool g_mmxAvailable = false;
 MainState g_main;
 
 namespace {
-uint32_t g_randState = 1;
+uint64_t g_randState = 1;
 }
 
 void SeedRandom(uint32_t seed) { g_randState = seed; }
 
 int NextRandom() {
-    g_randState = g_randState * 214013u + 2531011u;
-    return static_cast<int>((g_randState >> 16) & 0x7fff);
+    // A 64-bit linear congruential step; the high bits are the good ones.
+    g_randState = g_randState * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<int>(g_randState >> 33);
 }
 
 }  // namespace talex

@@ -28,8 +28,7 @@ struct MainState {
 extern MainState g_main;
 
 // The random generator behind the scripts' `random` (seeded at start-up from
-// the clock, so headless runs repeat exactly). Same sequence as the classic
-// C runtime: 0..32767.
+// the clock, so headless runs repeat exactly): 31-bit values, 0..2147483647.
 void SeedRandom(uint32_t seed);
 int NextRandom();
 

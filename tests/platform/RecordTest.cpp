@@ -31,3 +31,18 @@ TEST(SaveData, FreshRecordAndChecksum) {
     EXPECT_EQ(reinterpret_cast<const char*>(&r->backlog[511] + 1), r->window0Name);
     delete r;
 }
+
+#include "platform/Globals.h"
+
+TEST(Random, ThirtyOneBitsAndRepeatable) {
+    talex::SeedRandom(12345);
+    int high = 0, first = talex::NextRandom();
+    for (int i = 0; i < 1000; ++i) {
+        int v = talex::NextRandom();
+        ASSERT_GE(v, 0);
+        high += v > 0x40000000;
+    }
+    EXPECT_GT(high, 300);  // values spread over the whole 31-bit range
+    talex::SeedRandom(12345);
+    EXPECT_EQ(talex::NextRandom(), first);
+}

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -54,6 +55,26 @@ bool Landscape(const std::string& path, int top[3], int horizon[3], int hill[3],
     return bmp.SaveBmp(path, 0, 0, false);
 }
 
+// The mark shown while the engine skips ahead: two white triangles on a
+// dark plate.
+bool SkipMark(const std::string& path) {
+    const int w = 72, h = 32;
+    CDIBitmap bmp;
+    if (!bmp.Create(w, h, 1, true)) return false;
+    uint32_t* px = bmp.Pixels(0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int cy = y - h / 2;
+            bool tri = false;
+            for (int left : {18, 36}) {
+                int dx = x - left;
+                tri |= dx >= 0 && dx < 18 && std::abs(cy) * 18 <= (18 - dx) * 11;
+            }
+            px[y * w + x] = tri ? Rgb(255, 255, 255) : Rgb(30, 40, 70);
+        }
+    return bmp.SaveBmp(path, 0, 0, false);
+}
+
 void Put16(std::vector<uint8_t>& v, uint32_t x) { v.push_back(x & 255), v.push_back(x >> 8 & 255); }
 void Put32(std::vector<uint8_t>& v, uint32_t x) { Put16(v, x & 0xFFFF), Put16(v, x >> 16); }
 
@@ -97,7 +118,7 @@ int main(int argc, char** argv) {
     int nightTop[3] = {5, 10, 40}, nightHorizon[3] = {40, 50, 110}, nightHill[3] = {40, 60, 70};
     bool ok = Landscape(out + "/cg/bg01.bmp", dayTop, dayHorizon, dayHill, false) &&
               Landscape(out + "/cg/bg02.bmp", nightTop, nightHorizon, nightHill, true) &&
-              Chime(out + "/wav/se01.wav");
+              SkipMark(out + "/cg/_Skip.bmp") && Chime(out + "/wav/se01.wav");
     if (!ok) std::fprintf(stderr, "talex-demo-art: cannot write into %s\n", out.c_str());
     return ok ? 0 : 1;
 }
