@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Host.h"
+#include "platform/QuietHost.h"
 
 namespace talex::test {
 
-class TestHost : public Host, public Clock {
+class TestHost : public QuietHost {
 public:
     struct Box {
         std::string caption, text;  // UTF-8
@@ -22,24 +22,16 @@ public:
     std::string caption;
     std::string clipboard;
     int presents = 0;
-    uint32_t now = 0;
     int desktopW = 1024, desktopH = 768, desktopDepth = 32;
     int driveChoice = -1;
     bool closeRequested = false;
 
     void Present(const PresentFrame&) override { ++presents; now += 16; }
-    void PumpMessages() override {}
-    bool IsActive() override { return true; }
-    bool IsCtrlDown() override { return false; }
     void SetCaption(const std::string& text) override;
     MsgResult MessageBox(const std::string& text, const std::string& cap, MsgButtons,
                          MsgIcon, MsgResult def) override;
     void ShowScriptError(const std::string& edLine, const std::string& m1,
                          const std::string& m2, const std::string& m3) override;
-    void SetMenuEnabled(const char*, bool) override {}
-    void SetMenuCaption(const char*, const std::string&) override {}
-    void SetMenuChecked(const char*, bool) override {}
-    void SetMenuVisible(const char*, bool) override {}
     void SetClipboardText(const std::string& text) override { clipboard = text; }
     void DesktopMode(int& w, int& h, int& d) override {
         w = desktopW;
@@ -48,9 +40,6 @@ public:
     }
     int SelectDrive(const std::vector<std::string>&) override { return driveChoice; }
     void RequestClose() override { closeRequested = true; }
-
-    uint32_t Ticks() override { return now; }
-    void Sleep(uint32_t ms) override { now += ms; }
     int64_t Now() override { return 946684800 + now / 1000; }
 
     void Reset();

@@ -6,7 +6,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/Host.h"
+#include "platform/QuietHost.h"
 
 namespace talex {
 
@@ -28,7 +28,7 @@ struct InputEvent {
 // Parses an input file; on a bad line answers false with a message.
 bool ParseInput(const std::string& content, std::deque<InputEvent>& out, std::string& error);
 
-class HeadlessHost : public Host, public Clock {
+class HeadlessHost : public QuietHost {
 public:
     // `startTime` is "YYYY-MM-DDTHH:MM:SS" or empty for 2000-01-01T00:00:00.
     bool Init(const std::string& startTime, std::string& error);
@@ -46,10 +46,6 @@ public:
                          MsgButtons buttons, MsgIcon icon, MsgResult def) override;
     void ShowScriptError(const std::string& edLine, const std::string& m1,
                          const std::string& m2, const std::string& m3) override;
-    void SetMenuEnabled(const char*, bool) override {}
-    void SetMenuCaption(const char*, const std::string&) override {}
-    void SetMenuChecked(const char*, bool) override {}
-    void SetMenuVisible(const char*, bool) override {}
     void SetClipboardText(const std::string& text) override { clipboard_ = text; }
     void DesktopMode(int& w, int& h, int& depth) override;
     int SelectDrive(const std::vector<std::string>& roots) override;
