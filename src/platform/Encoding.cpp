@@ -79,6 +79,13 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         unsigned char x = a[i], y = b[i];
+        if (IsLeadByte(x) && i + 1 < a.size()) {
+            // A two-byte character: its second byte may look like an ASCII
+            // letter ("ア" is 83 41, "ヂ" 83 61) but is no letter.
+            if (x != y || a[i + 1] != b[i + 1]) return false;
+            ++i;
+            continue;
+        }
         if (x >= 'A' && x <= 'Z') x += 32;
         if (y >= 'A' && y <= 'Z') y += 32;
         if (x != y) return false;

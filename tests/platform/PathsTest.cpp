@@ -35,6 +35,30 @@ TEST(Paths, ResolvesComponentsWithoutCaseAndInBothEncodings) {
     EXPECT_EQ(ResolveGamePath("SCR\\New.dat"), "Scr/New.dat");
 }
 
+TEST(Paths, CaseIsIgnoredForAsciiLettersOnly) {
+    const struct {
+        std::string a, b;
+        bool equal;
+    } cases[] = {
+        {"scr\\Open.SCR", "SCR\\open.scr", true},
+        {Sj("ア"), Sj("ア"), true},
+        {Sj("ア"), Sj("ヂ"), false},  // 83 41 and 83 61: second bytes are no letters
+        {Sj("ア") + "B", Sj("ア") + "b", true},
+        {"[", "{", false},
+        {"open", "ope", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EqualsNoCase(c.a, c.b), c.equal) << Cp932ToUtf8(c.a) << " " << Cp932ToUtf8(c.b);
+    ASSERT_EQ(Sj("ア"), "\x83\x41");
+    ASSERT_EQ(Sj("ヂ"), "\x83\x61");
+
+    TempDir dir;
+    dir.Write(Sj("ア") + ".bmp", "x");  // CP932 on disk
+    ScopedChdir cd(dir.path());
+    EXPECT_TRUE(GameFileExists(Sj("ア") + ".BMP"));
+    EXPECT_FALSE(GameFileExists(Sj("ヂ") + ".bmp"));
+}
+
 TEST(Paths, Cp932RoundTripAndLeadBytes) {
     EXPECT_EQ(Cp932ToUtf8(Sj("デスクトップを 800 × 600")), "デスクトップを 800 × 600");
     EXPECT_EQ(Utf8ToCp932("abc"), "abc");
