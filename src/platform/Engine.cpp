@@ -191,6 +191,7 @@ void Engine::ReturnToTitle() {
     g_main.titleReturn = false;
     g_script->SetAutoMode(false);
     g_script->SetSkipMode(false);
+    g_script->EndFastForward();  // a skip to the next choice ends here too
     std::memset(g_saveData.flags, 0, sizeof g_saveData.flags);
     std::memset(g_saveData.layerNames, 0, sizeof g_saveData.layerNames);
     g_script->LoadScript("scr\\open.scr", &g_saveData, true);

@@ -18,7 +18,9 @@ constexpr int kSaveWriteFailed = 1;
 }  // namespace
 
 bool SaveSlot(int slot) {
-    if (!g_script || !g_script->TopLevel()) return true;
+    // Nested scripts and the system screens (the title menu, a scene replay
+    // until the next script load) are never saved.
+    if (!g_script || !g_script->TopLevel() || g_script->systemScreenRunning) return true;
     tagSAVE_DATA& r = g_saveData;
 
     // A save restores the scene as it was when the current message began:

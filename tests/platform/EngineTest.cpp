@@ -181,8 +181,10 @@ TEST_F(EngineTest, ReturnToTitleClearsFlagsAndReloadsTheTitle) {
     g_saveData.flags[2047] = 1;
     std::strcpy(g_saveData.layerNames[0], "bg01");
     g_saveData.vars[0] = 7;
+    g_script->StartFastForward();  // the player was skipping to the next choice
     e.ReturnToTitle();
     EXPECT_FALSE(g_main.titleReturn);
+    EXPECT_FALSE(g_script->FastForward());
     EXPECT_STREQ(g_saveData.scriptName, "open");
     EXPECT_EQ(g_saveData.flags[5], 0);
     EXPECT_EQ(g_saveData.flags[2047], 0);
@@ -258,6 +260,35 @@ TEST_F(EngineTest, ResumeSlotIsWrittenOutsideTheTitleOnly) {
             e.Destroy();
             (void)!chdir(cwd_.c_str());
         }
+    }
+}
+
+TEST_F(EngineTest, ResumeSlotIsNotWrittenForNestedScriptsOrSystemScreens) {
+    const struct {
+        const char* name;
+        bool topLevel, systemScreen, written;
+    } cases[] = {
+        {"game at top level", true, false, true},
+        {"nested script", false, false, false},
+        {"system screen running", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testHost().Reset();
+        TempDir dir;
+        WriteGame(dir);
+        dir.Write("scr/day1.scr", "N; day one\r\n");
+        Engine e(Opts(dir));
+        e.Construct();
+        ASSERT_TRUE(e.StartUp());
+        ASSERT_TRUE(g_script->LoadScript("scr\\day1.scr", &g_saveData, c.topLevel));
+        std::strcpy(g_saveData.scriptName, "day1");
+        g_script->systemScreenRunning = c.systemScreen;
+        testHost().answers = {MsgResult::Yes};
+        ASSERT_TRUE(e.CloseQuery());
+        EXPECT_EQ(dir.Exists("Save700.dat"), c.written);
+        e.Destroy();
+        (void)!chdir(cwd_.c_str());
     }
 }
 
