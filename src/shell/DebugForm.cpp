@@ -3,13 +3,14 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace talex {
 
 TDebugForm::TDebugForm(QWidget* parent) : QDialog(parent) {
     setObjectName("TDebugForm");
-    setWindowTitle("Debug");
+    setWindowTitle(QString::fromUtf8("デバッグ"));
     auto* layout = new QVBoxLayout(this);
     edLine_ = new QLineEdit(this);
     edLine_->setObjectName("EdLine");
@@ -17,7 +18,9 @@ TDebugForm::TDebugForm(QWidget* parent) : QDialog(parent) {
     memo_ = new QPlainTextEdit(this);
     memo_->setObjectName("Memo");
     memo_->setReadOnly(true);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* close = buttons->addButton(QString::fromUtf8("閉じる"), QDialogButtonBox::RejectRole);
+    close->setObjectName("BtClose");
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(edLine_);
     layout->addWidget(memo_);

@@ -26,6 +26,7 @@
 #include "platform/Encoding.h"
 #include "platform/Globals.h"
 #include "script/InputMask.h"
+#include "script/Script.h"
 #include "shell/DebugForm.h"
 #include "shell/DrvForm.h"
 
@@ -313,12 +314,25 @@ void TMainForm::dropEvent(QDropEvent* e) {
 void TMainForm::ApplicationStateChanged(Qt::ApplicationState state) {
     if (!g_screen || g_screen->Windowed()) return;
     // Leaving the application shows the desktop again; coming back returns
-    // to full screen.
-    if (state == Qt::ApplicationActive) SetDisplayMode(false);
-    else showNormal();
+    // to full screen and has the engine compose the screen anew.
+    if (state != Qt::ApplicationActive) {
+        showNormal();
+        return;
+    }
+    SetDisplayMode(false);
+    if (g_script) g_script->redrawRequest = true;
 }
 
 void TMainForm::Present(const PresentFrame& frame) {
+    // One present per display frame, so that an effect takes the same time
+    // on every machine.
+    constexpr qint64 kFrameMicros = 16667;
+    qint64 now = SteadyTimer().nsecsElapsed() / 1000;
+    if (now < nextPresentMicros_) {
+        QThread::usleep(static_cast<unsigned long>(nextPresentMicros_ - now));
+        now = SteadyTimer().nsecsElapsed() / 1000;
+    }
+    nextPresentMicros_ = now + kFrameMicros;
     view_->SetFrame(frame);
     view_->repaint();
 }

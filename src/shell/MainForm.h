@@ -68,6 +68,9 @@ public:
     void RequestClose() override;
     void SetDisplayMode(bool windowed) override;
 
+    // The application-level activate/deactivate handler.
+    void ApplicationStateChanged(Qt::ApplicationState state);
+
     // Clock
     uint32_t Ticks() override;
     void Sleep(uint32_t ms) override;
@@ -90,13 +93,13 @@ private:
     QAction* AddItem(QMenu* menu, const char* name, const char* caption,
                      const QKeySequence& shortcut = QKeySequence());
     void MenuClick(const QString& name);
-    void ApplicationStateChanged(Qt::ApplicationState state);
 
     std::unique_ptr<Engine> engine_;
     ScreenView* view_ = nullptr;
     TDebugForm* debugForm_ = nullptr;
     QMap<QString, QAction*> actions_;
     bool inRunLoop_ = false;
+    qint64 nextPresentMicros_ = 0;  // steady clock: the earliest next present
 };
 
 }  // namespace talex

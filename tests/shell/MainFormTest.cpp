@@ -3,12 +3,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QMenuBar>
+#include <QPushButton>
+#include <chrono>
 #include <QTest>
 
 #include "graphics/DIB.h"
 #include "platform/Globals.h"
 #include "script/InputMask.h"
+#include "script/Script.h"
 #include "shell/MainForm.h"
 #include "support/TempDir.h"
 #include "support/TestHost.h"
@@ -82,6 +86,46 @@ TEST_F(MainFormTest, MenuCaptionsShortcutsAndStates) {
     EXPECT_FALSE(form_->Action("MnKaisouExit")->isVisible());
     EXPECT_FALSE(form_->Action("MnOpen")->isVisible());
     EXPECT_EQ(form_->View()->size(), QSize(800, 600));
+}
+
+TEST_F(MainFormTest, DebugFormCaptions) {
+    auto* debug = form_->findChild<QDialog*>("TDebugForm");
+    ASSERT_NE(debug, nullptr);
+    EXPECT_EQ(debug->windowTitle(), QString::fromUtf8("デバッグ"));
+    auto* close = debug->findChild<QPushButton*>("BtClose");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), QString::fromUtf8("閉じる"));
+}
+
+TEST_F(MainFormTest, PresentsArePacedToTheDisplayFrame) {
+    std::vector<uint32_t> px(800 * 600);
+    PresentFrame f;
+    f.pixels = px.data();
+    f.width = 800;
+    f.height = 600;
+    form_->Present(f);
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) form_->Present(f);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    // Three more frames at 60 Hz take at least 50 ms.
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 48);
+}
+
+TEST_F(MainFormTest, ComingBackToFullScreenAsksForARedraw) {
+    dir_.Write("scr.dat", std::string(16, '\0'));
+    dir_.Write("cg.dat", std::string(16, '\0'));
+    dir_.Write("wav.dat", std::string(16, '\0'));
+    dir_.Write("scr/open.scr", "N; title\r\n");
+    ASSERT_TRUE(form_->engine().StartUp());
+    for (bool windowed : {true, false}) {
+        SCOPED_TRACE(windowed ? "windowed" : "full screen");
+        g_screen->SetWindowed(windowed);
+        g_script->redrawRequest = false;
+        form_->ApplicationStateChanged(Qt::ApplicationInactive);
+        EXPECT_FALSE(g_script->redrawRequest);
+        form_->ApplicationStateChanged(Qt::ApplicationActive);
+        EXPECT_EQ(g_script->redrawRequest, !windowed);
+    }
 }
 
 TEST_F(MainFormTest, KeysAndButtonsSetInputBits) {
