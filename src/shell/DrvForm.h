@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-class QListWidget;
+class QComboBox;
 
 namespace talex {
 
@@ -15,10 +15,12 @@ public:
     explicit TDrvForm(QWidget* parent);
     // Shows the roots modally; answers the chosen index, or -1.
     int Choose(const std::vector<std::string>& roots);
-    QListWidget* List() const { return list_; }
+    // Fills the drop-down list and selects its first entry.
+    void Fill(const std::vector<std::string>& roots);
+    QComboBox* List() const { return list_; }
 
 private:
-    QListWidget* list_;
+    QComboBox* list_;
 };
 
 }  // namespace talex

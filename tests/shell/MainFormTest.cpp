@@ -3,7 +3,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include "platform/Globals.h"
 #include "script/InputMask.h"
 #include "script/Script.h"
+#include "shell/DrvForm.h"
 #include "shell/MainForm.h"
 #include "support/TempDir.h"
 #include "support/TestHost.h"
@@ -95,6 +98,18 @@ TEST_F(MainFormTest, DebugFormCaptions) {
     auto* close = debug->findChild<QPushButton*>("BtClose");
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->text(), QString::fromUtf8("閉じる"));
+}
+
+TEST_F(MainFormTest, DriveDialogAsksForTheGameDisc) {
+    TDrvForm form(form_.get());
+    EXPECT_EQ(form.windowTitle(), QString::fromUtf8("ドライブの設定"));
+    auto* label = form.findChild<QLabel*>("LbDrive");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QString::fromUtf8("ゲームディスクの場所を指定して下さい"));
+    form.Fill({"/media/cdrom0", "/media/cdrom1"});
+    EXPECT_EQ(form.List()->count(), 2);
+    EXPECT_EQ(form.List()->currentIndex(), 0);
+    EXPECT_EQ(form.List()->currentText(), QString("/media/cdrom0"));
 }
 
 TEST_F(MainFormTest, PresentsArePacedToTheDisplayFrame) {
