@@ -55,8 +55,9 @@ void Engine::Construct() {
     DetectCpu(cpu);
     FreshRecord(g_saveData);
     if (!g_debugMode) {
+        // Found as every game file is, without regard to case.
         for (const char* name : {"Save800.dat", "Save900.dat"}) {
-            std::string path = options_.gameDir + "/" + name;
+            std::string path = ResolveGamePath(options_.gameDir + "/" + name);
             std::remove(path.c_str());
         }
     }

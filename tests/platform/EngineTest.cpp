@@ -57,13 +57,14 @@ protected:
 TEST_F(EngineTest, StartsAGameFolderAndDeletesTheQuickSaves) {
     TempDir dir;
     WriteGame(dir);
-    dir.Write("Save800.dat", "x");
-    dir.Write("Save900.dat", "x");
+    // Brought over from a folder where case does not count.
+    dir.Write("SAVE800.DAT", "x");
+    dir.Write("save900.dat", "x");
     dir.Write("Save001.dat", "x");
     Engine e(Opts(dir));
     e.Construct();
-    EXPECT_FALSE(dir.Exists("Save800.dat"));
-    EXPECT_FALSE(dir.Exists("Save900.dat"));
+    EXPECT_FALSE(dir.Exists("SAVE800.DAT"));
+    EXPECT_FALSE(dir.Exists("save900.dat"));
     EXPECT_TRUE(dir.Exists("Save001.dat"));
     ASSERT_TRUE(e.StartUp());
     EXPECT_TRUE(BoxTexts().empty());
