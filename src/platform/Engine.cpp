@@ -173,6 +173,10 @@ void Engine::RunLoop() {
             clock().Sleep(10);
             continue;
         }
+        if (options_.maxSteps >= 0 && steps_ >= options_.maxSteps) {
+            g_main.quit = true;
+            break;
+        }
         ++steps_;
         if (!g_script->Step()) {
             g_main.quit = true;
@@ -180,7 +184,6 @@ void Engine::RunLoop() {
             break;
         }
         if (g_main.titleReturn) ReturnToTitle();
-        if (options_.maxSteps >= 0 && steps_ >= options_.maxSteps) g_main.quit = true;
         if (g_main.quit) break;
     }
 }

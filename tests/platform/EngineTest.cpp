@@ -194,6 +194,27 @@ TEST_F(EngineTest, ReturnToTitleClearsFlagsAndReloadsTheTitle) {
     e.Destroy();
 }
 
+TEST_F(EngineTest, StepLimitCountsStatements) {
+    for (long limit : {0L, 1L, 3L}) {
+        SCOPED_TRACE(limit);
+        testHost().Reset();
+        TempDir dir;
+        WriteGame(dir, false);
+        dir.Write("scr/open.scr", "NA=1\r\nB=2\r\nC=3\r\nD=4\r\n");
+        Engine::Options o = Opts(dir);
+        o.maxSteps = limit;
+        Engine e(o);
+        e.Construct();
+        ASSERT_TRUE(e.StartUp());
+        e.RunLoop();
+        EXPECT_EQ(e.StepsRun(), limit);
+        // Statements run in order: the limit decides how many letters are set.
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(g_saveData.vars[i], i < limit ? i + 1 : 0) << i;
+        e.Destroy();
+        (void)!chdir(cwd_.c_str());
+    }
+}
+
 TEST(OpticalMounts, ListsOnlyDiscFileSystems) {
     TempDir dir;
     dir.Write("mounts",
