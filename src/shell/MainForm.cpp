@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -20,11 +21,15 @@
 #include <QThread>
 #include <QWheelEvent>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 
 #include "graphics/DIB.h"
 #include "graphics/Paint.h"
+#include "platform/Config.h"
 #include "platform/Encoding.h"
 #include "platform/Globals.h"
+#include "platform/Paths.h"
 #include "script/InputMask.h"
 #include "script/Script.h"
 #include "shell/DebugForm.h"
@@ -203,8 +208,10 @@ bool TMainForm::event(QEvent* e) {
         case kStartUpEvent:
             raise();
             activateWindow();
-            if (engine_->StartUp())
+            if (engine_->StartUp()) {
+                ApplyConfiguredCursor();
                 QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kRunLoopEvent)));
+            }
             update();
             return true;
         case kRunLoopEvent:
@@ -220,6 +227,25 @@ bool TMainForm::event(QEvent* e) {
         default:
             return QMainWindow::event(e);
     }
+}
+
+void TMainForm::ApplyConfiguredCursor() {
+    if (g_config.mouseType == 0 || g_config.mouseName.empty()) return;
+    // A Windows cursor file: an icon directory of type 2 whose first entry
+    // carries the hot spot. A file that cannot be read keeps the arrow.
+    std::ifstream in(ResolveGamePath(g_config.mouseName), std::ios::binary);
+    if (!in) return;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 22) return;
+    auto u16 = [&](size_t at) {
+        return static_cast<int>(static_cast<unsigned char>(bytes[at]) |
+                                static_cast<unsigned char>(bytes[at + 1]) << 8);
+    };
+    QImage image = QImage::fromData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), "ICO");
+    if (image.isNull()) return;
+    int hotX = u16(2) == 2 ? u16(10) : -1;
+    int hotY = u16(2) == 2 ? u16(12) : -1;
+    setCursor(QCursor(QPixmap::fromImage(image), hotX, hotY));
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {

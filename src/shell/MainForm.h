@@ -68,6 +68,8 @@ public:
     void RequestClose() override;
     void SetDisplayMode(bool windowed) override;
 
+    // Uses the cursor file of the settings when they ask for one.
+    void ApplyConfiguredCursor();
     // The application-level activate/deactivate handler.
     void ApplicationStateChanged(Qt::ApplicationState state);
 

@@ -143,6 +143,53 @@ TEST_F(MainFormTest, ComingBackToFullScreenAsksForARedraw) {
     }
 }
 
+namespace {
+// A 2x2 32-bit Windows cursor with its hot spot at (1, 0).
+std::string CursorFile() {
+    std::string f;
+    auto u16 = [&](int v) { f += char(v & 0xFF), f += char(v >> 8 & 0xFF); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    u16(0), u16(2), u16(1);                        // a cursor directory, one entry
+    f += char(2), f += char(2), f += char(0), f += char(0);
+    u16(1), u16(0);                                // the hot spot
+    u32(40 + 16 + 8), u32(22);
+    u32(40), u32(2), u32(4), u16(1), u16(32), u32(0), u32(16 + 8), u32(0), u32(0), u32(0), u32(0);
+    for (int i = 0; i < 4; ++i) u32(0xFF0000FF);   // blue, opaque
+    for (int i = 0; i < 2; ++i) u32(0);            // the AND mask
+    return f;
+}
+}  // namespace
+
+TEST_F(MainFormTest, ConfiguredCursorFile) {
+    dir_.Write("scr.dat", std::string(16, '\0'));
+    dir_.Write("cg.dat", std::string(16, '\0'));
+    dir_.Write("wav.dat", std::string(16, '\0'));
+    dir_.Write("scr/open.scr", "N; title\r\n");
+    dir_.Write("Pointer.cur", CursorFile());
+    const struct {
+        const char* ini;
+        bool custom;
+    } cases[] = {
+        {"[Mouse]\r\nType=1\r\nName=pointer.CUR\r\n", true},
+        {"[Mouse]\r\nType=0\r\nName=Pointer.cur\r\n", false},
+        {"[Mouse]\r\nType=1\r\nName=\r\n", false},
+        {"[Mouse]\r\nType=1\r\nName=missing.cur\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini);
+        dir_.Write("talex.ini", c.ini);
+        form_->unsetCursor();
+        ASSERT_TRUE(form_->engine().StartUp());
+        form_->ApplyConfiguredCursor();
+        EXPECT_EQ(form_->cursor().shape() == Qt::BitmapCursor, c.custom);
+        if (c.custom) {
+            EXPECT_EQ(form_->cursor().hotSpot(), QPoint(1, 0));
+            EXPECT_EQ(form_->cursor().pixmap().toImage().pixel(0, 0), 0xFF0000FFu);
+        }
+        form_->engine().Destroy();
+    }
+}
+
 TEST_F(MainFormTest, KeysAndButtonsSetInputBits) {
     QTest::keyPress(form_.get(), Qt::Key_PageUp);
     EXPECT_EQ(g_inputHeld, uint32_t(kInputPageUp));
