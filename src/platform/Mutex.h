@@ -9,7 +9,9 @@ namespace talex {
 class CMutex {
 public:
     ~CMutex();
-    // False when another process holds the lock (or it cannot be made).
+    // False when another process holds the lock. A lock file that cannot be
+    // made in $XDG_RUNTIME_DIR is made in /tmp; one that cannot be made at
+    // all does not stop the program.
     bool SingleInstance(const std::string& name);
 
 private:

@@ -81,3 +81,15 @@ TEST(Mutex, SecondHolderIsRefused) {
     EXPECT_TRUE(again.SingleInstance(name));  // released with its holder
     unlink(("/tmp/" + name).c_str());
 }
+
+TEST(Mutex, UnusableRuntimeFolderFallsBackToTmp) {
+    std::string name = "talex-test-lock-" + std::to_string(getpid());
+    setenv("XDG_RUNTIME_DIR", "/nonexistent/talex-runtime", 1);
+    {
+        CMutex first, second;
+        EXPECT_TRUE(first.SingleInstance(name));   // the start is not refused
+        EXPECT_FALSE(second.SingleInstance(name)); // and a second copy still is
+    }
+    unlink(("/tmp/" + name + "-" + std::to_string(getuid())).c_str());
+    unsetenv("XDG_RUNTIME_DIR");
+}
