@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graphics/PixelMath.h"
 #include "platform/Globals.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -17,10 +18,9 @@ namespace talex {
 
 namespace {
 
-inline uint32_t Chan(uint32_t p, int shift) { return (p >> shift) & 0xFF; }
-inline uint32_t Pack(uint32_t b, uint32_t g, uint32_t r, uint32_t a) {
-    return b | g << 8 | r << 16 | a << 24;
-}
+using pixel::Chan;
+using pixel::Mix;
+using pixel::Pack;
 
 }  // namespace
 
@@ -89,13 +89,9 @@ void BlendAlpha(uint32_t* dst, int dstPitch, const uint32_t* src, int w, int h, 
             uint32_t s = src[x];
             uint32_t a = s >> 24;
             if (a == 0) continue;
-            uint32_t d = dst[x];
-            uint32_t ia = 255 - a;
             // The scalar path blends opaque pixels too and keeps the
             // destination's alpha.
-            dst[x] = Pack((Chan(s, 0) * a + Chan(d, 0) * ia) >> 8,
-                          (Chan(s, 8) * a + Chan(d, 8) * ia) >> 8,
-                          (Chan(s, 16) * a + Chan(d, 16) * ia) >> 8, d >> 24);
+            dst[x] = Mix(s, dst[x], a, dst[x] >> 24);
         }
     }
 }
@@ -108,11 +104,7 @@ void BlendAlphaOpacity(uint32_t* dst, int dstPitch, const uint32_t* src, int w, 
             uint32_t s = src[x];
             uint32_t e = ((s >> 24) * o) >> 8;
             if (e == 0) continue;
-            uint32_t d = dst[x];
-            uint32_t ie = 255 - e;
-            dst[x] = Pack((Chan(s, 0) * e + Chan(d, 0) * ie) >> 8,
-                          (Chan(s, 8) * e + Chan(d, 8) * ie) >> 8,
-                          (Chan(s, 16) * e + Chan(d, 16) * ie) >> 8, d >> 24);
+            dst[x] = Mix(s, dst[x], e, dst[x] >> 24);
         }
     }
 }

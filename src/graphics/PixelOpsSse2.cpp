@@ -11,21 +11,18 @@
 #include <emmintrin.h>
 #endif
 
+#include "graphics/PixelMath.h"
+
 namespace talex {
 
 namespace {
 
-inline uint32_t Chan(uint32_t p, int shift) { return (p >> shift) & 0xFF; }
-inline uint32_t Pack(uint32_t b, uint32_t g, uint32_t r, uint32_t a) {
-    return b | g << 8 | r << 16 | a << 24;
-}
+using pixel::Chan;
+using pixel::Mix;
+using pixel::Pack;
 
 // One pixel of the fast blends. `a` is the effective alpha.
-inline uint32_t BlendPixel(uint32_t s, uint32_t d, uint32_t a) {
-    const uint32_t ia = 255 - a;
-    return Pack((Chan(s, 0) * a + Chan(d, 0) * ia) >> 8, (Chan(s, 8) * a + Chan(d, 8) * ia) >> 8,
-                (Chan(s, 16) * a + Chan(d, 16) * ia) >> 8, 255);
-}
+inline uint32_t BlendPixel(uint32_t s, uint32_t d, uint32_t a) { return Mix(s, d, a, 255); }
 
 inline uint32_t DarkenPixel(uint32_t s, uint32_t b) {
     return Pack((Chan(s, 0) * b) >> 8, (Chan(s, 8) * b) >> 8, (Chan(s, 16) * b) >> 8, s >> 24);

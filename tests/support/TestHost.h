@@ -21,12 +21,11 @@ public:
     std::deque<MsgResult> answers;
     std::string caption;
     std::string clipboard;
-    int presents = 0;
     int desktopW = 1024, desktopH = 768, desktopDepth = 32;
     int driveChoice = -1;
     bool closeRequested = false;
 
-    void Present(const PresentFrame&) override { ++presents; now += 16; }
+    void Present(const PresentFrame&) override { now += 16; }
     void SetCaption(const std::string& text) override;
     MsgResult MessageBox(const std::string& text, const std::string& cap, MsgButtons,
                          MsgIcon, MsgResult def) override;

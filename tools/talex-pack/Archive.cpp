@@ -166,9 +166,16 @@ struct IndexOptions {
 };
 
 // Takes --plain-index / --scrambled-index; answers false on a clash.
-bool TakeIndexOption(const std::string& arg, IndexOptions& opt) {
+// Takes --plain-index or --scrambled-index; both together are refused with
+// a message naming the command.
+bool TakeIndexOption(const char* command, const std::string& arg, IndexOptions& opt) {
     bool scrambled = arg == "--scrambled-index";
-    if (opt.set && opt.scrambled != scrambled) return false;
+    if (opt.set && opt.scrambled != scrambled) {
+        std::fprintf(stderr,
+                     "talex-pack %s: --plain-index and --scrambled-index exclude each other\n",
+                     command);
+        return false;
+    }
     opt.set = true;
     opt.scrambled = scrambled;
     return true;
@@ -263,12 +270,7 @@ int ListCommand(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--plain-index" || a == "--scrambled-index") {
-            if (!TakeIndexOption(a, opt)) {
-                std::fprintf(
-                    stderr,
-                    "talex-pack list: --plain-index and --scrambled-index exclude each other\n");
-                return kExitUsage;
-            }
+            if (!TakeIndexOption("list", a, opt)) return kExitUsage;
         } else if (a.size() > 1 && a[0] == '-') {
             std::fprintf(stderr, "talex-pack list: unknown switch %s\n", a.c_str());
             return kExitUsage;
@@ -307,12 +309,7 @@ int ExtractCommand(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--plain-index" || a == "--scrambled-index") {
-            if (!TakeIndexOption(a, opt)) {
-                std::fprintf(
-                    stderr,
-                    "talex-pack extract: --plain-index and --scrambled-index exclude each other\n");
-                return kExitUsage;
-            }
+            if (!TakeIndexOption("extract", a, opt)) return kExitUsage;
         } else if (a == "--decode") {
             decode = true;
         } else if (a.size() > 1 && a[0] == '-') {
@@ -389,12 +386,7 @@ int CreateCommand(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--plain-index" || a == "--scrambled-index") {
-            if (!TakeIndexOption(a, opt)) {
-                std::fprintf(
-                    stderr,
-                    "talex-pack create: --plain-index and --scrambled-index exclude each other\n");
-                return kExitUsage;
-            }
+            if (!TakeIndexOption("create", a, opt)) return kExitUsage;
         } else if (a == "--no-script-scramble") {
             scrambleScripts = false;
         } else if (a == "--no-pack") {
