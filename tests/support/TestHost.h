@@ -25,7 +25,8 @@ public:
     int driveChoice = -1;
     bool closeRequested = false;
 
-    void Present(const PresentFrame&) override { now += 16; }
+    int presents = 0;
+    void Present(const PresentFrame&) override { ++presents; now += 16; }
     void SetCaption(const std::string& text) override;
     MsgResult MessageBox(const std::string& text, const std::string& cap, MsgButtons,
                          MsgIcon, MsgResult def) override;
