@@ -127,7 +127,9 @@ TEST_F(ReaderTest, LongLinesAreReportedWhenCopied) {
         script_->CopyCurrentLine();
         EXPECT_EQ(std::strlen(script_->LineText()), std::min<size_t>(c.length, 1023));
         EXPECT_EQ(Errors().size(), c.reported ? 1u : 0u) << c.length;
-        if (c.reported) EXPECT_EQ(ErrorText(0), "１行が１０２４文字を超えている ");
+        if (c.reported) {
+            EXPECT_EQ(ErrorText(0), "１行が１０２４文字を超えている ");
+        }
     }
 }
 
