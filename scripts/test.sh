@@ -5,6 +5,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 scripts/install-deps.sh
+scripts/check-layers.sh
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 unset DISPLAY || true
 scripts/build.sh build

@@ -1,5 +1,5 @@
-// The player's settings, read from the .ini file at start-up and written on a
-// confirmed close and by the options dialog.
+// The player's settings, read by every subsystem. The .ini file that keeps
+// them is read and written by the engine's main window (app/ConfigFile.h).
 #pragma once
 
 #include <string>
@@ -117,16 +117,5 @@ struct Config {
 };
 
 extern Config g_config;
-
-// Reads every key (a missing file, section or key gives the default) and
-// answers [Display] Window. Font and windowed flag are returned to their
-// owners by the caller: the font goes to the main window's state.
-bool ReadConfig(const std::string& path, Config& config);
-// Writes every key in the table's order; `windowed` comes from the screen object.
-void WriteConfig(const std::string& path, const Config& config, bool windowed);
-
-// [Effect] Speed as stored by older versions (a positive frame count) to the
-// slider's scale (0 fastest, more negative slower).
-int ConvertEffectSpeed(int v);
 
 }  // namespace talex

@@ -134,6 +134,9 @@ public:
     const char* CommandToken() const { return cmdBuf_; }
     const char* ScriptPath() const { return path_; }
     bool TopLevel() const { return topLevel_; }
+    // Writes the record to save slot `slot`; defined with the save files
+    // (story/SaveLoad.cpp), which sit above the interpreter.
+    bool SaveSlot(int slot);
     tagSAVE_DATA* Record() const { return record_; }
     // The debug menu's line copy: "%s (%d)\r\n" with the script name and the
     // line number, then the statement's lines.

@@ -14,7 +14,6 @@
 #include "script/Commands.h"
 #include "script/InputMask.h"
 #include "script/Script.h"
-#include "story/SaveLoad.h"
 
 namespace talex {
 

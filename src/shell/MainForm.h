@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "platform/Engine.h"
+#include "app/Engine.h"
 #include "platform/Host.h"
 
 class QAction;

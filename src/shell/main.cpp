@@ -2,10 +2,10 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "platform/CommandLine.h"
-#include "platform/Engine.h"
+#include "app/CommandLine.h"
+#include "app/Engine.h"
+#include "headless/HeadlessHost.h"
 #include "platform/Mutex.h"
-#include "platform/headless/HeadlessHost.h"
 #include "shell/MainForm.h"
 
 int main(int argc, char** argv) {

@@ -53,4 +53,6 @@ bool SaveSlot(int slot) {
     return true;
 }
 
+bool CScript::SaveSlot(int slot) { return talex::SaveSlot(slot); }
+
 }  // namespace talex

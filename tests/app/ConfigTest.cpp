@@ -2,10 +2,10 @@
 
 #include <sstream>
 
-#include "platform/Config.h"
+#include "app/ConfigFile.h"
+#include "app/IniFile.h"
 #include "platform/Encoding.h"
 #include "platform/Globals.h"
-#include "platform/IniFile.h"
 #include "support/TempDir.h"
 
 using namespace talex;

@@ -1,12 +1,12 @@
-#include "platform/headless/HeadlessHost.h"
+#include "headless/HeadlessHost.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <sstream>
 
+#include "app/Engine.h"
 #include "platform/Encoding.h"
-#include "platform/Engine.h"
 #include "platform/Globals.h"
 #include "platform/QuietHost.h"
 #include "script/InputMask.h"

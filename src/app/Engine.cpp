@@ -1,4 +1,4 @@
-#include "platform/Engine.h"
+#include "app/Engine.h"
 
 #include <unistd.h>
 
@@ -8,11 +8,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/ConfigFile.h"
 #include "files/ArcFile.h"
 #include "graphics/DIB.h"
 #include "graphics/DIBSprite.h"
 #include "graphics/PixelOps.h"
-#include "platform/Config.h"
 #include "platform/Encoding.h"
 #include "platform/Globals.h"
 #include "platform/Host.h"

@@ -1,4 +1,4 @@
-#include "platform/IniFile.h"
+#include "app/IniFile.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/CommandLine.h"
+#include "app/CommandLine.h"
+#include "headless/HeadlessHost.h"
 #include "platform/Mutex.h"
-#include "platform/headless/HeadlessHost.h"
 
 using namespace talex;
 

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/CommandLine.h"
+#include "app/Engine.h"
 #include "graphics/DIB.h"
-#include "platform/CommandLine.h"
-#include "platform/Engine.h"
+#include "headless/HeadlessHost.h"
 #include "platform/Globals.h"
-#include "platform/headless/HeadlessHost.h"
 #include "story/SaveData.h"
 
 namespace talex {

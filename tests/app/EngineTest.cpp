@@ -2,11 +2,11 @@
 // through the test host.
 #include <gtest/gtest.h>
 
+#include "app/Engine.h"
 #include "files/ArcFile.h"
 #include "graphics/DIB.h"
 #include "graphics/DIBSprite.h"
 #include "platform/Config.h"
-#include "platform/Engine.h"
 #include "platform/Globals.h"
 #include "script/Script.h"
 #include "story/SaveData.h"

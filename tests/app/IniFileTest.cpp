@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/IniFile.h"
+#include "app/IniFile.h"
 #include "support/TempDir.h"
 
 using talex::IniFile;
