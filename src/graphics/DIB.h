@@ -49,6 +49,10 @@ public:
     bool Compose();
     // Hands the finished back buffer to the window (a synchronous repaint).
     void Present();
+    // Something drawn changed outside the sprite and screen setters (pixels
+    // written straight into a sprite's picture, say): the next redraw must
+    // compose again even if no setter was called.
+    void Invalidate() { invalidated_ = true; }
 
 private:
     std::unique_ptr<CDIBitmap> back_;
@@ -57,6 +61,7 @@ private:
     bool fill_ = false;
     int fillR_ = 0, fillG_ = 0, fillB_ = 0;
     int zoom_ = 0;
+    bool invalidated_ = true;
 };
 
 extern CDIB* g_screen;
