@@ -76,6 +76,9 @@ bool Engine::StartUp() {
         Fatal(Sj("フォルダが変更できません"));
         return false;
     }
+    // From here on a name from a script, an archive or the .ini never leaves
+    // the game folder.
+    ConfineToGameFolder(true);
     host().SetCaption(Sj("トワイリヨ"));
     host().SetMenuCaption("MnFull16", Sj("全画面(&0)"));
     host().SetMenuVisible("MnFull16", false);
@@ -152,6 +155,8 @@ void Engine::OpenArchives() {
             std::string root = choice >= 0 && choice < static_cast<int>(roots.size())
                                    ? roots[choice] : std::string();
             if (!root.empty() && root.back() != '/') root += '/';
+            // The disc is the player's choice, outside the game folder.
+            PlayerPathScope disc;
             if (!g_wavArc->Open(root + "image\\wav.dat", false)) {
                 Fatal(dataError + "wav.dat");
                 return;
@@ -239,6 +244,7 @@ void Engine::Destroy() {
         delete *arc;
         *arc = nullptr;
     }
+    ConfineToGameFolder(false);
 }
 
 std::vector<std::string> OpticalMountPoints(const std::string& mountsFile) {
@@ -280,6 +286,8 @@ void Engine::DropFiles(const std::vector<std::string>& paths) {
         };
         if (endsWith(".wav")) continue;  // voices play once the sound subsystem exists
         CDIBSprite* slot = g_sprites[endsWith(".bmp") ? 0 : 10];
+        // A dropped file is the player's own: its path stays as given.
+        PlayerPathScope dropped;
         if (slot) slot->Load(Utf8ToCp932(path));
     }
     if (g_screen) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/Encoding.h"
+#include "platform/SafeWrite.h"
 
 namespace talex {
 namespace {
@@ -51,14 +52,9 @@ void IniFile::Load(const std::string& path) {
 }
 
 bool IniFile::Save(const std::string& path) const {
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        for (const Line& l : lines_) out << l.text << "\r\n";
-        if (!out.flush()) return false;
-    }
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
+    std::string text;
+    for (const Line& l : lines_) text += l.text + "\r\n";
+    return WriteFileAtomic(path, text);
 }
 
 int IniFile::FindKey(const std::string& section, const std::string& key) const {

@@ -9,6 +9,8 @@
 #include "graphics/PictureSource.h"
 #include "graphics/Psd.h"
 #include "platform/Encoding.h"
+#include "platform/Paths.h"
+#include "platform/SafeWrite.h"
 #include "platform/SystemError.h"
 
 namespace talex {
@@ -280,8 +282,8 @@ bool Kept(int sizeType, int i) {
 
 }  // namespace
 
-bool CDIBitmap::SaveBmp(const std::string& fileName, int frame, int sizeType,
-                        bool alphaAsGrey) const {
+bool CDIBitmap::EncodeBmp(std::vector<uint8_t>& out, int frame, int sizeType,
+                          bool alphaAsGrey) const {
     const uint32_t* px = Pixels(frame);
     if (!px) return false;
     static const int kSize[6][2] = {{0, 0}, {400, 300}, {320, 240}, {200, 150}, {160, 120}, {120, 90}};
@@ -290,7 +292,7 @@ bool CDIBitmap::SaveBmp(const std::string& fileName, int frame, int sizeType,
     const int outH = sizeType ? kSize[sizeType][1] : height_;
     const size_t stride = (size_t(outW) * 3 + 3) & ~size_t(3);
     const size_t imageSize = stride * outH;
-    std::vector<uint8_t> out;
+    out.clear();
     try {
         out.assign(54 + imageSize, 0);
     } catch (const std::bad_alloc&) {
@@ -336,11 +338,17 @@ bool CDIBitmap::SaveBmp(const std::string& fileName, int frame, int sizeType,
     put16(26, 1);
     put16(28, 24);
     put32(34, uint32_t(imageSize));
-    CFile f;
-    // A file that cannot be opened is skipped without a report.
-    if (!f.Open(fileName, CFile::kWrite)) return true;
-    f.Write(out.data(), int(out.size()));
-    f.Close();
+    return true;
+}
+
+bool CDIBitmap::SaveBmp(const std::string& fileName, int frame, int sizeType,
+                        bool alphaAsGrey) const {
+    std::vector<uint8_t> out;
+    if (!EncodeBmp(out, frame, sizeType, alphaAsGrey)) return false;
+    // A file that cannot be written is skipped without a report; the old
+    // one stays whole.
+    std::string path = ResolveGamePath(fileName);
+    if (!path.empty()) WriteFileAtomic(path, out.data(), out.size());
     return true;
 }
 

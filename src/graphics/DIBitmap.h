@@ -72,6 +72,8 @@ public:
     // byte into all three colours. An unwritable file is not an error;
     // answers false when the frame does not exist or memory is short.
     bool SaveBmp(const std::string& fileName, int frame, int sizeType, bool alphaAsGrey) const;
+    // The same BMP file's bytes, for a caller that writes them itself.
+    bool EncodeBmp(std::vector<uint8_t>& out, int frame, int sizeType, bool alphaAsGrey) const;
 
 private:
     bool DecodeBmp(const std::vector<uint8_t>& data, const std::string& fileName);

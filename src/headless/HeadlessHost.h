@@ -51,7 +51,7 @@ public:
     int SelectDrive(const std::vector<std::string>& roots) override;
     void RequestClose() override;
 
-    uint32_t Ticks() override { return static_cast<uint32_t>(micros_ / 1000); }
+    uint64_t Ticks() override { return micros_ / 1000; }
     void Sleep(uint32_t ms) override { micros_ += static_cast<uint64_t>(ms) * 1000; }
     int64_t Now() override { return start_ + static_cast<int64_t>(micros_ / 1000000); }
 

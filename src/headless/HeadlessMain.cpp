@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "app/CommandLine.h"
@@ -10,33 +11,27 @@
 #include "graphics/DIB.h"
 #include "headless/HeadlessHost.h"
 #include "platform/Globals.h"
+#include "platform/SafeWrite.h"
 #include "story/SaveData.h"
 
 namespace talex {
 
 namespace {
 
+// The output paths are the caller's own (UTF-8, any characters) and are
+// written as given.
 void DumpRecord(const std::string& path) {
-    tagSAVE_DATA* copy = new tagSAVE_DATA(g_saveData);
+    std::unique_ptr<tagSAVE_DATA> copy(new tagSAVE_DATA(g_saveData));
     copy->checksum = RecordChecksum(*copy);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(copy), sizeof *copy);
-    delete copy;
-    if (!out) std::fprintf(stderr, "talex: cannot write %s\n", path.c_str());
+    if (!WriteFileAtomic(path, copy.get(), sizeof *copy))
+        std::fprintf(stderr, "talex: cannot write %s\n", path.c_str());
 }
 
-// The engine writes files by their CP932 names; the screenshot's path is the
-// caller's own (UTF-8, any characters), so the picture is written under a
-// plain name in the same folder and then renamed.
 void WriteScreenshot(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-    std::string tmp = dir + "/.talex-screenshot-" + std::to_string(getpid()) + ".bmp";
-    g_screen->BackBuffer()->SaveBmp(tmp, 0, 0, false);
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
+    std::vector<uint8_t> bmp;
+    if (!g_screen->BackBuffer()->EncodeBmp(bmp, 0, 0, false) ||
+        !WriteFileAtomic(path, bmp.data(), bmp.size()))
         std::fprintf(stderr, "talex: cannot write %s\n", path.c_str());
-    }
 }
 
 }  // namespace

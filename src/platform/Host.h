@@ -73,7 +73,8 @@ public:
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual uint32_t Ticks() = 0;
+    // Milliseconds since an arbitrary start, never wrapping in a run.
+    virtual uint64_t Ticks() = 0;
     virtual void Sleep(uint32_t ms) = 0;
     // Local wall-clock time as seconds since 1970-01-01 00:00 local time
     // (decode with gmtime); virtual in headless runs.

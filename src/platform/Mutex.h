@@ -1,5 +1,6 @@
 // The single-instance lock: an advisory lock on a file named after the
-// mutex name in $XDG_RUNTIME_DIR (else /tmp), held until the object dies.
+// mutex name in a folder only the player owns ($XDG_RUNTIME_DIR, else
+// /tmp/talex-<uid> made with mode 0700), held until the object dies.
 #pragma once
 
 #include <string>
@@ -8,11 +9,14 @@ namespace talex {
 
 class CMutex {
 public:
+    enum class Result {
+        Acquired,       // this copy holds the lock
+        HeldElsewhere,  // another running copy holds it
+        Unguarded,      // no lock could be made; the program runs without one
+    };
+
     ~CMutex();
-    // False when another process holds the lock. A lock file that cannot be
-    // made in $XDG_RUNTIME_DIR is made in /tmp; one that cannot be made at
-    // all does not stop the program.
-    bool SingleInstance(const std::string& name);
+    Result SingleInstance(const std::string& name);
 
 private:
     int fd_ = -1;

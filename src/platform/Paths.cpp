@@ -30,6 +30,18 @@ std::vector<std::string> SplitGamePath(std::string_view p) {
 
 namespace {
 
+bool g_confined = false;
+
+// A name that would leave the current folder: absolute ("/x", "\\x", "C:x")
+// or with a ".." component.
+bool LeavesFolder(std::string_view p, const std::vector<std::string>& parts) {
+    if (!p.empty() && (p[0] == '/' || p[0] == '\\')) return true;
+    if (p.size() >= 2 && p[1] == ':' && static_cast<unsigned char>(p[0]) < 0x80) return true;
+    for (const std::string& part : parts)
+        if (part == "..") return true;
+    return false;
+}
+
 bool IsAscii(std::string_view s) {
     for (unsigned char c : s)
         if (c >= 0x80) return false;
@@ -68,9 +80,15 @@ bool FindEntry(const std::string& dir, const std::string& want, std::string& fou
 
 }  // namespace
 
+void ConfineToGameFolder(bool on) { g_confined = on; }
+
+PlayerPathScope::PlayerPathScope() : was_(g_confined) { g_confined = false; }
+PlayerPathScope::~PlayerPathScope() { g_confined = was_; }
+
 std::string ResolveGamePath(std::string_view cp932Path) {
     bool absolute = !cp932Path.empty() && cp932Path[0] == '/';
     std::vector<std::string> parts = SplitGamePath(cp932Path);
+    if (g_confined && LeavesFolder(cp932Path, parts)) return {};
     std::string dir = absolute ? "/" : "";
     bool searching = true;
     for (size_t i = 0; i < parts.size(); ++i) {

@@ -37,14 +37,14 @@ public:
 
     // Every look at the clock may move it on by `tickStep` (so that a fuzzed
     // script's waits end at once).
-    uint32_t Ticks() override { return now += tickStep; }
+    uint64_t Ticks() override { return now += tickStep; }
     void Sleep(uint32_t ms) override { now += ms; }
     int64_t Now() override { return 0; }
 
     // Installs this object as the host and the clock.
     void Install();
 
-    uint32_t now = 0;
+    uint64_t now = 0;
     uint32_t tickStep = 0;
     int boxes = 0;
     int scriptErrors = 0;

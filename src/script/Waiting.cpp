@@ -22,6 +22,8 @@ namespace {
 // Sprite slots this part of the engine looks after.
 constexpr int kReturnIconSlot = 79;  // the message window's return icon
 constexpr int kSkipIconSlot = 258;   // the skip and return marks
+// The longest wait a script may ask for: one day.
+constexpr uint64_t kLongestWaitMs = 24ull * 60 * 60 * 1000;
 
 void ReleaseSprite(int slot) {
     if (g_sprites[slot]) g_sprites[slot]->Release();
@@ -160,22 +162,24 @@ bool CScript::WaitFor(const std::string& d, bool interruptible) {
         if (c == ',') ReportError(Sj("不正な文字があります"), d);
         if (c == '.') seconds = true;
     }
-    int64_t ms;
-    if (seconds) {
-        double v = ParseSeconds(d) * 1000.0;
-        ms = v > 1e12 ? static_cast<int64_t>(1e12) : v < 0 ? 0 : static_cast<int64_t>(v);
-    } else {
-        ms = static_cast<int64_t>(Evaluate(d)) * 1000;
+    // Durations are kept in 64 bits; a wait longer than a day is a script
+    // fault (it would outlast any player), reported and cut to the day.
+    double ms = seconds ? ParseSeconds(d) * 1000.0 : static_cast<double>(Evaluate(d)) * 1000.0;
+    if (!(ms >= 0)) ms = 0;  // negative, or not a number
+    if (ms > static_cast<double>(kLongestWaitMs)) {
+        ReportParameterError(d);
+        ms = static_cast<double>(kLongestWaitMs);
     }
+    const uint64_t duration = static_cast<uint64_t>(ms);
 
-    uint32_t start = clock().Ticks();
+    const uint64_t start = clock().Ticks();
     do {
         if (g_main.quit) break;
         if (!Pump()) return false;
         if (interruptible && InterruptTest()) break;
         if (g_main.titleReturn) break;
         if (!Redraw()) return false;
-    } while (static_cast<int64_t>(static_cast<uint32_t>(clock().Ticks() - start)) < ms);
+    } while (clock().Ticks() - start < duration);
     return true;
 }
 

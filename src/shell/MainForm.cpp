@@ -475,7 +475,7 @@ void TMainForm::SetDisplayMode(bool windowed) {
     }
 }
 
-uint32_t TMainForm::Ticks() { return static_cast<uint32_t>(SteadyTimer().elapsed()); }
+uint64_t TMainForm::Ticks() { return static_cast<uint64_t>(SteadyTimer().elapsed()); }
 
 void TMainForm::Sleep(uint32_t ms) { QThread::msleep(ms); }
 

@@ -74,7 +74,7 @@ public:
     void ApplicationStateChanged(Qt::ApplicationState state);
 
     // Clock
-    uint32_t Ticks() override;
+    uint64_t Ticks() override;
     void Sleep(uint32_t ms) override;
     int64_t Now() override;
 

@@ -1,5 +1,6 @@
 // The talex program: the engine in a window, or with --headless without one.
 #include <QApplication>
+#include <QMessageBox>
 #include <cstdio>
 
 #include "app/CommandLine.h"
@@ -23,9 +24,18 @@ int main(int argc, char** argv) {
     if (cl.headless) return talex::RunHeadless(argc, argv);
 
     talex::CMutex mutex;
-    if (!mutex.SingleInstance("UIS_YFGYR_UINVTV")) return 1;
+    talex::CMutex::Result lock = mutex.SingleInstance("UIS_YFGYR_UINVTV");
 
     QApplication app(argc, argv);
+    if (lock == talex::CMutex::Result::HeldElsewhere) {
+        // Another window of this user runs already: say so rather than
+        // vanish, and leave that one alone.
+        const char* text = "TALEX は既に起動しています。";
+        std::fprintf(stderr, "talex: %s\n", text);
+        std::fflush(stderr);
+        QMessageBox::information(nullptr, "TALEX ver 2.70", QString::fromUtf8(text));
+        return 1;
+    }
     talex::Engine::Options opts;
     opts.gameDir = talex::ChooseGameFolder(cl.gameDir);
     opts.iniName = talex::IniFileName();

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
+#include "platform/SafeWrite.h"
 #include "platform/SystemError.h"
 #include "script/Script.h"
 #include "story/SaveData.h"
@@ -40,13 +40,7 @@ bool SaveSlot(int slot) {
     std::string path = ResolveGamePath(name);
     // Written beside the old file and renamed over it only when complete, so
     // a failed write never costs the player the save that was there.
-    std::string tmp = path + ".tmp";
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;  // a file that cannot be created is not reported
-    out.write(reinterpret_cast<const char*>(&r), sizeof r);
-    out.close();
-    if (!out || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
+    if (path.empty() || !WriteFileAtomic(path, &r, sizeof r)) {
         ShowSystemError("SCRIPT", kSaveWriteFailed, Sj("セーブできませんでした"), name);
         return false;
     }

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/CommandLine.h"
 #include "headless/HeadlessHost.h"
 #include "platform/Mutex.h"
+#include "support/TempDir.h"
 
 using namespace talex;
+using talex::test::TempDir;
 
 namespace {
 bool Parse(std::vector<std::string> args, CommandLine& cl, std::string& err) {
@@ -69,27 +72,47 @@ TEST(HeadlessInput, ParsesEventsAndRejectsBadLines) {
     }
 }
 
-TEST(Mutex, SecondHolderIsRefused) {
-    setenv("XDG_RUNTIME_DIR", "/tmp", 1);
-    std::string name = "talex-test-lock-" + std::to_string(getpid());
+TEST(Mutex, SecondHolderIsRefusedInAPrivateFolder) {
+    TempDir runtime;
+    chmod(runtime.path().c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    std::string name = "talex-test-lock";
     {
         CMutex first, second;
-        EXPECT_TRUE(first.SingleInstance(name));
-        EXPECT_FALSE(second.SingleInstance(name));
+        EXPECT_EQ(first.SingleInstance(name), CMutex::Result::Acquired);
+        EXPECT_EQ(second.SingleInstance(name), CMutex::Result::HeldElsewhere);
     }
     CMutex again;
-    EXPECT_TRUE(again.SingleInstance(name));  // released with its holder
-    unlink(("/tmp/" + name).c_str());
+    EXPECT_EQ(again.SingleInstance(name), CMutex::Result::Acquired);  // released with its holder
+    unsetenv("XDG_RUNTIME_DIR");
 }
 
-TEST(Mutex, UnusableRuntimeFolderFallsBackToTmp) {
+// Without a runtime folder of our own the lock goes to a folder made for this
+// user alone, never to a name in /tmp that another user could take first.
+TEST(Mutex, WithoutAPrivateRuntimeFolderTheLockIsInAFolderOfOurOwn) {
+    TempDir shared;
+    chmod(shared.path().c_str(), 0777);
     std::string name = "talex-test-lock-" + std::to_string(getpid());
-    setenv("XDG_RUNTIME_DIR", "/nonexistent/talex-runtime", 1);
-    {
-        CMutex first, second;
-        EXPECT_TRUE(first.SingleInstance(name));   // the start is not refused
-        EXPECT_FALSE(second.SingleInstance(name)); // and a second copy still is
+    std::string own = "/tmp/talex-" + std::to_string(getuid());
+    for (const char* runtime : {static_cast<const char*>(nullptr), shared.path().c_str(),
+                                "/nonexistent/talex-runtime"}) {
+        if (runtime)
+            setenv("XDG_RUNTIME_DIR", runtime, 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        {
+            CMutex first, second;
+            EXPECT_EQ(first.SingleInstance(name), CMutex::Result::Acquired);
+            EXPECT_EQ(second.SingleInstance(name), CMutex::Result::HeldElsewhere);
+        }
+        struct stat st;
+        ASSERT_EQ(lstat(own.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(st.st_uid, getuid());
+        EXPECT_EQ(access((own + "/" + name).c_str(), F_OK), 0);
+        EXPECT_NE(access((shared.path() + "/" + name).c_str(), F_OK), 0);
+        unlink((own + "/" + name).c_str());
     }
-    unlink(("/tmp/" + name + "-" + std::to_string(getuid())).c_str());
     unsetenv("XDG_RUNTIME_DIR");
 }

@@ -1,5 +1,6 @@
 // Only one window runs at a time for a user; headless runs take no lock.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,7 +21,7 @@ namespace {
 // is still running after `seconds`; a still-running process is left running
 // and its pid stored in `pid`.
 int Launch(const std::vector<std::string>& args, const std::string& runtimeDir, double seconds,
-           pid_t& pid) {
+           pid_t& pid, const std::string& stderrFile = "/dev/null") {
     std::string bin = std::string(TALEX_BINARY_DIR) + "/talex";
     std::vector<char*> argv{bin.data()};
     std::vector<std::string> copy = args;
@@ -31,7 +32,13 @@ int Launch(const std::vector<std::string>& args, const std::string& runtimeDir, 
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    if (posix_spawn(&pid, bin.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -2;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    int spawned = posix_spawn(&pid, bin.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -2;
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {
         int status = 0;
@@ -43,7 +50,7 @@ int Launch(const std::vector<std::string>& args, const std::string& runtimeDir, 
 
 }  // namespace
 
-TEST(SingleInstance, SecondWindowEndsAtOnceWithCodeOne) {
+TEST(SingleInstance, SecondWindowSaysAnotherIsRunning) {
     TempDir game, runtime;
     game.Write("scr.dat", std::string(16, '\0'));
     game.Write("cg.dat", std::string(16, '\0'));
@@ -52,7 +59,13 @@ TEST(SingleInstance, SecondWindowEndsAtOnceWithCodeOne) {
     pid_t first = 0, second = 0;
     ASSERT_EQ(Launch({"--game", game.path()}, runtime.path(), 2.0, first), -1)
         << "the first window should keep running";
-    EXPECT_EQ(Launch({"--game", game.path()}, runtime.path(), 10.0, second), 1);
+    // The second copy tells the player in a box (which waits for OK) and on
+    // stderr, and never opens a game window of its own.
+    Launch({"--game", game.path()}, runtime.path(), 3.0, second, game / "second.err");
+    EXPECT_NE(game.Read("second.err").find("既に起動しています"), std::string::npos)
+        << game.Read("second.err");
+    kill(second, SIGKILL);
+    waitpid(second, nullptr, 0);
     // A headless run beside it is not refused.
     RunResult r = RunTalex({"--game", game.path(), "--steps", "1"});
     EXPECT_EQ(r.exitCode, 0) << r.All();

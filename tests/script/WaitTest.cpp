@@ -28,10 +28,10 @@ public:
 class WaitTest : public ScriptTest {
 protected:
     // Runs one wait or sleep statement; answers the milliseconds it took.
-    uint32_t Timed(const std::string& statement) {
+    uint64_t Timed(const std::string& statement) {
         WriteScript("main", statement + "\r\nZ=1");
         EXPECT_TRUE(Load("main"));
-        uint32_t start = clock().Ticks();
+        uint64_t start = clock().Ticks();
         EXPECT_TRUE(script_->Step());
         return clock().Ticks() - start;
     }
@@ -40,10 +40,10 @@ protected:
 TEST_F(WaitTest, Durations) {
     struct Case {
         const char* statement;
-        uint32_t atLeast;
+        uint64_t atLeast;
     } cases[] = {{"wait 1.5", 1500}, {"wait 2", 2000}, {"sleep 0.25", 250}, {"sleep 1", 1000}};
     for (const Case& c : cases) {
-        uint32_t took = Timed(c.statement);
+        uint64_t took = Timed(c.statement);
         EXPECT_GE(took, c.atLeast) << c.statement;
         EXPECT_LT(took, c.atLeast + 17) << c.statement;  // one frame at most beyond
     }
@@ -65,6 +65,37 @@ TEST_F(WaitTest, SecondsDoNotDependOnTheLocale) {
     std::setlocale(LC_NUMERIC, old.c_str());
     EXPECT_GE(took, 1500u) << found;
     EXPECT_LT(took, 1517u) << found;
+}
+
+// Waits beyond a day, and durations past 32 bits of milliseconds, are
+// reported and end after one day instead of never.
+TEST_F(WaitTest, WaitsLongerThanADayAreReportedAndCutToADay) {
+    KeyHost host;
+    SetHost(&host);
+    SetClock(&host);
+    host.onPump = [&] { host.now += 60 * 60 * 1000; };  // an hour a pass keeps the test short
+    const uint64_t day = 24ull * 60 * 60 * 1000;
+    for (const char* statement :
+         {"sleep 4294968", "wait 2147483647", "wait 99999999999999999999.0", "sleep 86401"}) {
+        host.scriptErrors.clear();
+        WriteScript("main", std::string(statement) + "\r\nZ=1");
+        ASSERT_TRUE(Load("main"));
+        uint64_t start = host.now;
+        EXPECT_TRUE(script_->Step()) << statement;
+        uint64_t took = host.now - start;
+        EXPECT_GE(took, day) << statement;
+        EXPECT_LE(took, day + 2 * 60 * 60 * 1000) << statement;
+        ASSERT_EQ(host.scriptErrors.size(), 1u) << statement;
+        EXPECT_NE(host.scriptErrors[0][2].find("パラメータが不正"), std::string::npos)
+            << host.scriptErrors[0][2];
+    }
+    host.scriptErrors.clear();
+    WriteScript("main", "sleep 86400\r\nZ=1");  // exactly a day is allowed
+    ASSERT_TRUE(Load("main"));
+    EXPECT_TRUE(script_->Step());
+    EXPECT_TRUE(host.scriptErrors.empty());
+    SetHost(&testHost());
+    SetClock(&testHost());
 }
 
 TEST_F(WaitTest, AFailedCompositionEndsTheWait) {
@@ -107,7 +138,7 @@ TEST_F(WaitTest, ClickDuringWait) {
         script_->SetAutoMode(true);
         script_->SetSkipMode(false);
         g_inputPressed = kInputDecide;
-        uint32_t took = Timed(c.statement);
+        uint64_t took = Timed(c.statement);
         EXPECT_EQ(took < 1000, c.endsEarly) << c.statement << took;
         EXPECT_EQ(Var('C'), c.consumed ? 1 : 0) << c.statement;
         EXPECT_EQ(g_inputPressed == 0, c.consumed) << c.statement;
@@ -174,7 +205,7 @@ TEST_F(WaitTest, CommaInADuration) {
     };
     for (const Case& c : cases) {
         testHost().Reset();
-        uint32_t took = Timed(c.statement);
+        uint64_t took = Timed(c.statement);
         EXPECT_GE(took, c.atLeast) << c.statement;
         EXPECT_LT(took, c.below) << c.statement;
         EXPECT_EQ(ErrorTexts(), c.reports);
