@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdlib>
 
 #include "platform/Paths.h"
@@ -44,6 +45,18 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
             if (!needValue(i, out.dumpRecord)) return false;
         } else if (a == "--screenshot") {
             if (!needValue(i, out.screenshot)) return false;
+        } else if (a == "--max-time") {
+            std::string v;
+            if (!needValue(i, v)) return false;
+            // Read without the locale: "1.5" is one and a half seconds anywhere.
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out.maxTime);
+            if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !(out.maxTime >= 0) ||
+                out.maxTime > 1e9) {
+                error = "--max-time needs a number of seconds";
+                return false;
+            }
+        } else if (a == "--trace") {
+            if (!needValue(i, out.traceFile)) return false;
         } else if (a.size() > 1 && a[0] == '-') {
             error = "unknown option " + a;
             return false;
@@ -53,8 +66,9 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
     }
     if (!out.headless && (!out.inputFile.empty() || out.autoPlay || out.steps >= 0 ||
                           !out.startTime.empty() || !out.dumpRecord.empty() ||
-                          !out.screenshot.empty())) {
-        error = "--input, --auto, --steps, --time, --dump-record and --screenshot need --headless";
+                          !out.screenshot.empty() || out.maxTime >= 0 || !out.traceFile.empty())) {
+        error = "--input, --auto, --steps, --time, --max-time, --trace, --dump-record and "
+                "--screenshot need --headless";
         return false;
     }
     if (!out.inputFile.empty() && out.autoPlay) {

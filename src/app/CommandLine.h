@@ -17,6 +17,8 @@ struct CommandLine {
     std::string startTime;          // YYYY-MM-DDTHH:MM:SS
     std::string dumpRecord;
     std::string screenshot;
+    double maxTime = -1;            // --max-time: seconds of virtual time, -1 for no limit
+    std::string traceFile;          // --trace
 };
 
 // Parses argv; on a bad argument answers false with a message in `error`.

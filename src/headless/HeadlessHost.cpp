@@ -9,6 +9,7 @@
 #include "platform/Encoding.h"
 #include "platform/Globals.h"
 #include "platform/QuietHost.h"
+#include "platform/Trace.h"
 #include "script/InputMask.h"
 
 namespace talex {
@@ -159,7 +160,16 @@ bool HeadlessHost::Init(const std::string& startTime, std::string& error) {
     return true;
 }
 
-void HeadlessHost::Present(const PresentFrame&) { micros_ += kFrameMicros; }
+void HeadlessHost::Present(const PresentFrame&) {
+    micros_ += kFrameMicros;
+    if (Tracing()) TraceLine(std::to_string(micros_ / 1000) + " present");
+    if (micros_ >= maxMicros_) EndRun();
+}
+
+void HeadlessHost::Sleep(uint32_t ms) {
+    micros_ += static_cast<uint64_t>(ms) * 1000;
+    if (micros_ >= maxMicros_) EndRun();
+}
 
 void HeadlessHost::PumpMessages() { RunLeadingEvents(); }
 

@@ -35,6 +35,9 @@ public:
     void SetInput(std::deque<InputEvent> events) { input_ = std::move(events); }
     void SetAuto(bool on) { auto_ = on; }
     void SetEngine(Engine* e) { engine_ = e; }
+    // Ends the run (as at the end of the input) once the virtual clock has
+    // run this long.
+    void SetMaxTime(double seconds) { maxMicros_ = static_cast<uint64_t>(seconds * 1e6); }
 
     void Present(const PresentFrame& frame) override;
     void PumpMessages() override;
@@ -52,7 +55,7 @@ public:
     void RequestClose() override;
 
     uint64_t Ticks() override { return micros_ / 1000; }
-    void Sleep(uint32_t ms) override { micros_ += static_cast<uint64_t>(ms) * 1000; }
+    void Sleep(uint32_t ms) override;
     int64_t Now() override { return start_ + static_cast<int64_t>(micros_ / 1000000); }
 
     const std::string& Caption() const { return caption_; }
@@ -72,6 +75,7 @@ private:
     bool closing_ = false;
     Engine* engine_ = nullptr;
     uint64_t micros_ = 0;
+    uint64_t maxMicros_ = UINT64_MAX;
     int64_t start_ = 946684800;
     std::string caption_;
     std::string clipboard_;

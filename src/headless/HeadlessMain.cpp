@@ -12,6 +12,7 @@
 #include "headless/HeadlessHost.h"
 #include "platform/Globals.h"
 #include "platform/SafeWrite.h"
+#include "platform/Trace.h"
 #include "story/SaveData.h"
 
 namespace talex {
@@ -64,6 +65,7 @@ int RunHeadless(int argc, char** argv) {
         host.SetInput(std::move(events));
     }
     host.SetAuto(cl.autoPlay);
+    if (cl.maxTime >= 0) host.SetMaxTime(cl.maxTime);
     // Relative output paths are taken from where the run was started, not
     // from the game folder the engine moves into.
     auto absolute = [](const std::string& p) {
@@ -73,6 +75,8 @@ int RunHeadless(int argc, char** argv) {
     };
     cl.dumpRecord = absolute(cl.dumpRecord);
     cl.screenshot = absolute(cl.screenshot);
+    cl.traceFile = absolute(cl.traceFile);
+    if (!cl.traceFile.empty()) StartTrace();
 
     SetHost(&host);
     SetClock(&host);
@@ -95,6 +99,8 @@ int RunHeadless(int argc, char** argv) {
             else
                 std::fprintf(stderr, "talex: no screen to write to %s\n", cl.screenshot.c_str());
         }
+        if (!cl.traceFile.empty() && !WriteFileAtomic(cl.traceFile, TakeTrace()))
+            std::fprintf(stderr, "talex: cannot write %s\n", cl.traceFile.c_str());
         engine.Destroy();
         host.SetEngine(nullptr);
     }

@@ -11,6 +11,7 @@
 #include "platform/Encoding.h"
 #include "platform/Globals.h"
 #include "platform/Host.h"
+#include "platform/Trace.h"
 #include "script/Script.h"
 
 namespace talex {
@@ -251,6 +252,12 @@ bool CScript::Step() {
         std::snprintf(caption, sizeof caption, "%.63s (%d) : %s", record_->scriptName, line_,
                       lineBuf_);
         host().SetCaption(caption);
+    }
+    if (Tracing()) {
+        char head[128];
+        std::snprintf(head, sizeof head, "%llu %.63s (%d) ",
+                      static_cast<unsigned long long>(clock().Ticks()), record_->scriptName, line_);
+        TraceLine(Cp932ToUtf8(head) + Cp932ToUtf8(lineBuf_));
     }
     unsigned char c = cmdBuf_[0];
     if (c == 0) return EndOfScript();

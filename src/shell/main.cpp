@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "talex: %s\n"
                      "usage: talex [--game DIR] [OpenDebugMode|CloseDebugMode]\n"
                      "       talex --headless [--game DIR] [--input FILE | --auto] [--steps N]\n"
+                     "             [--max-time SECONDS] [--trace FILE]\n"
                      "             [--time YYYY-MM-DDTHH:MM:SS] [--dump-record FILE]\n"
                      "             [--screenshot FILE] [OpenDebugMode]\n",
                      error.c_str());

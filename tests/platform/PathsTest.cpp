@@ -70,3 +70,31 @@ TEST(Paths, Cp932RoundTripAndLeadBytes) {
                  {0xBF, false}, {0xC0, true}, {0xE0, true}, {0xFC, true}, {0xFD, false}};
     for (const auto& c : cases) EXPECT_EQ(IsLeadByte(c.b), c.lead) << int(c.b);
 }
+
+// While the engine runs, a name from a script, an archive or the .ini never
+// leaves the game folder; a player's own path (a dropped file) stays as given.
+TEST(Paths, ConfinedNamesStayInsideTheGameFolder) {
+    TempDir root;
+    root.Write("outside.scr", "x");
+    root.Write("game/scr/open.scr", "y");
+    root.Write("game/cg/a.bmp", "z");
+    ScopedChdir cd(root / "game");
+    const std::string outside = root / "outside.scr";
+    ConfineToGameFolder(true);
+    for (const std::string& name :
+         {std::string("..\\outside.scr"), std::string("scr\\..\\..\\outside.scr"),
+          std::string("../outside.scr"), outside, std::string("\\tmp\\x"), std::string("C:outside.scr"),
+          std::string("cg\\..\\scr\\open.scr")}) {
+        EXPECT_EQ(ResolveGamePath(name), "") << name;
+        EXPECT_FALSE(GameFileExists(name)) << name;
+    }
+    EXPECT_EQ(ResolveGamePath("scr\\open.scr"), "scr/open.scr");
+    EXPECT_EQ(ResolveGamePath("cg\\..x.bmp"), "cg/..x.bmp");  // only ".." itself climbs
+    {
+        PlayerPathScope dropped;
+        EXPECT_TRUE(GameFileExists(outside));
+    }
+    EXPECT_FALSE(GameFileExists(outside));
+    ConfineToGameFolder(false);
+    EXPECT_TRUE(GameFileExists("..\\outside.scr"));  // the tools' own paths
+}

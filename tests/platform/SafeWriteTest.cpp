@@ -1,0 +1,56 @@
+// Whole-file writes: a link planted at the name is replaced, never written
+// through, and a failed write leaves the old file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/SafeWrite.h"
+#include "support/TempDir.h"
+
+using namespace talex;
+using talex::test::TempDir;
+
+namespace {
+bool IsLink(const std::string& p) {
+    struct stat st;
+    return lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+}  // namespace
+
+TEST(SafeWrite, PlantedLinksAreReplacedNotFollowed) {
+    TempDir dir, victim;
+    victim.Write("profile", "the player's own file\n");
+    // A link at the name itself and at the old temporary name beside it.
+    for (const char* name : {"talex.ini", "talex.ini.tmp", "Save001.dat"})
+        ASSERT_EQ(symlink((victim / "profile").c_str(), (dir / name).c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomic(dir / "talex.ini", std::string("[Display]\r\n")));
+    ASSERT_TRUE(WriteFileAtomic(dir / "Save001.dat", std::string(1000, 'S')));
+    EXPECT_EQ(victim.Read("profile"), "the player's own file\n");
+    EXPECT_FALSE(IsLink(dir / "talex.ini"));
+    EXPECT_EQ(dir.Read("talex.ini"), "[Display]\r\n");
+    EXPECT_EQ(dir.Read("Save001.dat"), std::string(1000, 'S'));
+    EXPECT_TRUE(IsLink(dir / "talex.ini.tmp")) << "a stray link is left alone, not used";
+}
+
+TEST(SafeWrite, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
+    TempDir dir;
+    dir.Write("Save001.dat", "old");
+    // A folder at the final name cannot be replaced by a file.
+    ASSERT_EQ(mkdir((dir / "Save002.dat").c_str(), 0755), 0);
+    EXPECT_FALSE(WriteFileAtomic(dir / "Save002.dat", std::string("new")));
+    EXPECT_FALSE(WriteFileAtomic(dir / "missing/Save001.dat", std::string("new")));
+    EXPECT_EQ(dir.Read("Save001.dat"), "old");
+    int entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2) << "no temporary file may be left behind";
+    // Written files get the usual mode, not the temporary file's private one.
+    ASSERT_TRUE(WriteFileAtomic(dir / "Save003.dat", std::string("x")));
+    struct stat st;
+    ASSERT_EQ(stat((dir / "Save003.dat").c_str(), &st), 0);
+    mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+}
