@@ -92,6 +92,8 @@ CDIBitmap* TextLayer(bool fresh) {
     if (fresh || !layer->Image()) {
         if (!layer->CreateBox(kScreenWidth, kScreenHeight, 1, false)) return nullptr;
         layer->SetPosition(0, 0);
+        // Blended by its alpha: only the glyphs cover what lies below.
+        layer->SetUseAlpha(1);
     }
     layer->SetVisible(1);
     return layer->Image();
@@ -590,7 +592,10 @@ int CScript::MessageWait(int kind) {
         }
         if (g_screen) g_screen->Invalidate();
 
-        // 5. Frames of at least 33 ms until the player goes on.
+        // 5. Frames of at least 33 ms until the player goes on. The page is
+        // on screen, with its return icon, before the player is asked.
+        if (retReady && !g_message.hiddenByPlayer) ret->SetVisible(1);
+        Redraw();
         const uint64_t start = Ticks64();
         int hovered = -1;
         for (;;) {
@@ -698,8 +703,9 @@ int CScript::MessageWait(int kind) {
     for (int i = 0; i < 8; ++i) ReleaseSlot(kSlotIconFirst + i);
     if (g_screen) g_screen->Invalidate();
     if (!fastForward_ && !toBacklog && result == 0) Redraw();
-    // 7. Close the page.
-    if (!toBacklog && kind != 2) {
+    // 7. Close the page (a title return or the end of the run clears the
+    // screen by itself).
+    if (!toBacklog && kind != 2 && result == 0) {
         ReleaseSlot(kSlotMessage);
         ReleaseSlot(kSlotTextLayer);
         g_message.newPage = g_message.pageStart = true;

@@ -110,9 +110,13 @@ uint32_t ReturnMark(int frame, int x, int y, int r, int g, int b) {
     return Rgba(r, g, b, 255);
 }
 
-// An icon: a rounded plate with a mark; frame 1 is lit.
+// An icon on a bar as wide as the window (the icons all stand at the same
+// place, each drawn at its own spot): a rounded plate with a mark; frame 1
+// is lit.
 uint32_t IconPixel(int frame, int x, int y, bool autoIcon) {
     const int w = 48, h = 24;
+    x -= autoIcon ? 704 : 648;
+    if (x < 0 || x >= w) return 0;
     if (Border(w, h, x, y)) return frame ? Rgba(255, 240, 160, 255) : Rgba(200, 200, 200, 255);
     uint32_t plate = frame ? Rgba(90, 80, 40, 230) : Rgba(30, 30, 60, 200);
     int cx = x - 16, cy = y - 12;
@@ -140,8 +144,8 @@ bool MessageWindowArt(const std::string& out) {
                     [](int f, int x, int y) { return ReturnMark(f, x, y, 120, 255, 140); }) &&
            WritePsd(cg + "_RetSkip.psd", 24, 24, 4,
                     [](int f, int x, int y) { return ReturnMark(f, x, y, 255, 120, 120); }) &&
-           WritePsd(cg + "_iSkip.psd", 48, 24, 2,
+           WritePsd(cg + "_iSkip.psd", 760, 24, 2,
                     [](int f, int x, int y) { return IconPixel(f, x, y, false); }) &&
-           WritePsd(cg + "_iAuto.psd", 48, 24, 2,
+           WritePsd(cg + "_iAuto.psd", 760, 24, 2,
                     [](int f, int x, int y) { return IconPixel(f, x, y, true); });
 }
