@@ -9,7 +9,6 @@
 #include "platform/Globals.h"
 #include "platform/QuietHost.h"
 #include "script/Script.h"
-#include "script/VoicePositions.h"
 #include "story/SaveData.h"
 
 namespace {
@@ -38,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_ignoreBranches = size > 0 && (data[0] & 1);
     g_defineList.Clear();
     g_unlockList.Clear();
-    g_voicePositions = CVoicePositions();
+    g_readList.Clear();
     g_main = MainState();
     CScript script;
     if (script.LoadScript(g_path, &g_saveData, true)) {

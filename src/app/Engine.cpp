@@ -19,9 +19,16 @@
 #include "platform/Paths.h"
 #include "script/Script.h"
 #include "story/SaveData.h"
+#include "story/Fonts.h"
+#include "story/List.h"
+#include "story/MessageWindow.h"
 #include "story/SaveLoad.h"
+#include "story/TextLayout.h"
 
 namespace talex {
+
+// The read marks of every script, kept across runs.
+constexpr char kReadListFile[] = "SaveXXX.dat";
 
 namespace {
 const char kAppCaption[] = "TALEX ver 2.70";
@@ -100,7 +107,9 @@ bool Engine::StartUp() {
     OpenArchives();
     if (fatal_) return false;
 
-    // The read-tracking record is loaded here once read tracking exists.
+    // The read marks; a missing or damaged file never stops the start.
+    g_readList.Load(kReadListFile);
+    ResetMessageState();
 
     g_script = new CScript;
     if (!g_script->LoadScript("scr\\open.scr", &g_saveData, true) && !g_debugMode) {
@@ -127,7 +136,10 @@ bool Engine::StartUp() {
     host().SetDisplayMode(windowed);
     host().SetMenuChecked("MnWindow", windowed);
     host().SetMenuChecked("MnFull16", !windowed);
-    // The message fonts and the configured mouse cursor are the window's.
+    // The four message fonts, made from the configured face and style.
+    MakeFonts();
+    InstallTextSpriteRenderer();
+    // The configured mouse cursor is the window's.
     startedUp_ = true;
     return true;
 }
@@ -205,6 +217,7 @@ void Engine::ReturnToTitle() {
     std::memset(g_saveData.layerNames, 0, sizeof g_saveData.layerNames);
     g_script->LoadScript("scr\\open.scr", &g_saveData, true);
     ResetSprites();
+    ResetMessageState();
     // The sound buffers are stopped here once they exist.
     if (g_screen) {
         g_screen->Compose();
@@ -219,7 +232,7 @@ bool Engine::CloseQuery() {
                                     MsgButtons::YesNo, MsgIcon::Question, MsgResult::No);
     if (r != MsgResult::Yes) return false;
     if (!IsOpenScript()) SaveResumeSlot();
-    // The read marks are saved here once read tracking exists.
+    g_readList.Save(kReadListFile);
     g_main.quit = true;
     WriteConfig(iniPath_, g_config, g_screen ? g_screen->Windowed() : true);
     return true;
@@ -236,6 +249,7 @@ void Engine::Destroy() {
     if (startedUp_) host().SetDisplayMode(true);
     delete g_script;
     g_script = nullptr;
+    DestroyFonts();
     DestroySprites();
     if (g_screen) g_screen->Destroy();
     delete g_screen;
@@ -308,6 +322,19 @@ bool Engine::MenuCommand(const std::string& name) {
         if (g_script) g_script->DebugCopyLine();
     } else if ((name == "MnNextScr" || name == "CmNextScr") && g_debugMode) {
         if (g_script) g_script->SkipToNextScript();
+    } else if (name == "MnSkip" || name == "CmSkip") {
+        // Auto mode and skip mode exclude each other.
+        if (g_script) {
+            bool on = !g_script->AutoMode();
+            g_script->SetSkipMode(false);
+            g_script->SetAutoMode(on);
+        }
+    } else if (name == "MnSkip2" || name == "CmSkip2") {
+        if (g_script) {
+            bool on = !g_script->SkipMode();
+            g_script->SetAutoMode(false);
+            g_script->SetSkipMode(on);
+        }
     } else {
         // The commands of the message window, saving, play modes and the
         // debug menu arrive with those subsystems.

@@ -24,24 +24,23 @@ using S = CScript;
 // else yet: their effect comes with the part of the engine named above each
 // group, which replaces the handler.
 const CommandRow kCommands[] = {
-    // Message window and text. Reads its arguments only; the effect comes
-    // with the message window.
-    {"msg", &S::CmdArgsOnly, "t", "", 0, 0},
-    {"msg2", &S::CmdArgsOnly, "n", "", 0, 0},
-    {"window", &S::CmdArgsOnly, "vvvvvvvvvnvv", "", 0, 0},
-    {"ret", &S::CmdArgsOnly, "", "", 0, 0},
-    {"ret_noskip", &S::CmdArgsOnly, "", "", 0, 0},
-    {"key", &S::CmdArgsOnly, "", "", 0, 0},
-    {"auto_ret_on", &S::CmdArgsOnly, "", "", 2047, 0},
-    {"auto_ret_off", &S::CmdArgsOnly, "", "", 2047, 1},
-    {"moji", &S::CmdArgsOnly, "v", "", 0, 0},
-    {"def_indent", &S::CmdArgsOnly, "k", "", 0, 0},
-    {"def_kinsoku", &S::CmdArgsOnly, "k", "", 0, 0},
-    {"window_on", &S::CmdArgsOnly, "", "", 2046, 0},
-    {"window_off", &S::CmdArgsOnly, "", "", 2046, 1},
-    {"cls", &S::CmdArgsOnly, "", "", 0, 0},
-    {"novel_on", &S::CmdArgsOnly, "", "", 2022, 1},
-    {"novel_off", &S::CmdArgsOnly, "", "", 2022, 0},
+    // Message window and text.
+    {"msg", &S::CmdMsg, "t", "", 0, 0},
+    {"msg2", &S::CmdMsg2, "n", "", 0, 0},
+    {"window", &S::CmdWindow, "vvvvvvvvvnvv", "", 0, 0},
+    {"ret", &S::CmdRet, "", "", 0, 0},
+    {"ret_noskip", &S::CmdRet, "", "", 1, 0},
+    {"key", &S::CmdRet, "", "", 2, 0},
+    {"auto_ret_on", &S::CmdAutoRet, "", "", 2047, 0},
+    {"auto_ret_off", &S::CmdAutoRet, "", "", 2047, 1},
+    {"moji", &S::CmdMoji, "v", "", 0, 0},
+    {"def_indent", &S::CmdDefKinsoku, "k", "", 0, 0},
+    {"def_kinsoku", &S::CmdDefKinsoku, "k", "", 1, 0},
+    {"window_on", &S::CmdWindowShow, "", "", 2046, 0},
+    {"window_off", &S::CmdWindowShow, "", "", 2046, 1},
+    {"cls", &S::CmdCls, "", "", 0, 0},
+    {"novel_on", &S::CmdNovel, "", "", 2022, 1},
+    {"novel_off", &S::CmdNovel, "", "", 2022, 0},
     // Page markers without effect: the token only.
     {"\\n", &S::CmdArgsOnly, "", "", 0, 0},
     {"\\i", &S::CmdArgsOnly, "", "", 0, 0},
@@ -178,11 +177,11 @@ const CommandRow kCommands[] = {
     {"se_wait", &S::CmdArgsOnly, "", "", 2, 0},
     {"vo_wait", &S::CmdArgsOnly, "", "", 4, 0},
     {"bgm_wait", &S::CmdArgsOnly, "", "", 0, 0},
-    {"vo", &S::CmdArgsOnly, "n", "", 0, 0},
+    {"vo", &S::CmdVoiceLine, "n", "", 0, 0},
     {"vol", &S::CmdArgsOnly, "n", "", 0, 0},
     {"vor", &S::CmdArgsOnly, "n", "", 0, 0},
     {"vo2", &S::CmdArgsOnly, "n", "", 0, 0},
-    {"vo_sel", &S::CmdArgsOnly, "k", "", 0, 0},
+    {"vo_sel", &S::CmdVoiceLine, "k", "", 1, 0},
     // Reads its arguments only; the effect comes with movie and MIDI playback.
     {"movie", &S::CmdArgsOnly, "n", "", 0, 0},
     {"midi", &S::CmdArgsOnly, "n", "", 0, 0},
@@ -219,7 +218,6 @@ const CommandRow kCommands[] = {
 };
 
 // Message text (a token starting with "$" or a two-byte character).
-// Reads its text only; the page comes with the message window.
 const CommandRow kMessageText = {"", &S::CmdMessageText, "", "", 0, 0};
 
 const std::unordered_map<std::string_view, const CommandRow*>& Index() {
@@ -288,11 +286,6 @@ bool CScript::Comment() {
 bool CScript::CmdArgsOnly(const CommandRow& row) {
     SkipWord();
     for (const char* a = row.args; *a; ++a) TakeToken(*a == 't' ? kLineSize : kArgSize);
-    return true;
-}
-
-bool CScript::CmdMessageText(const CommandRow&) {
-    SkipWord();
     return true;
 }
 

@@ -12,7 +12,6 @@
 #include "platform/Encoding.h"
 #include "platform/Host.h"
 #include "platform/Paths.h"
-#include "script/VoicePositions.h"
 
 namespace talex {
 
@@ -133,7 +132,8 @@ void CScript::ReportLoadError(int number, const char* message, const std::string
 
 void CScript::VoicePrescan() {
     std::string key = path_;
-    g_voicePositions.Clear(key);
+    g_readList.Reset(key);
+    int id = 0;
     int32_t i = 1;
     while (i < size_) {
         unsigned char c = ByteAt(i);
@@ -146,7 +146,7 @@ void CScript::VoicePrescan() {
             continue;
         }
         if (c == 'v' && i + 7 <= size_ && std::memcmp(data_ + i, "vo_sel ", 7) == 0) {
-            g_voicePositions.Add(key, i);
+            g_readList.Register(key, id++, i);
             i += 7;
             // The count that follows reserves one ordinal per option; all of
             // them stand at the start of the number.
@@ -156,17 +156,17 @@ void CScript::VoicePrescan() {
             bool negative = false;
             if (j < size_ && (data_[j] == '-' || data_[j] == '+')) negative = data_[j++] == '-';
             long count = 0;
-            while (j < size_ && data_[j] >= '0' && data_[j] <= '9' && count < CVoicePositions::kLimit)
+            while (j < size_ && data_[j] >= '0' && data_[j] <= '9' && count < CReadList::kMaxIds)
                 count = count * 10 + (data_[j++] - '0');
             if (negative) count = 0;
-            for (long k = 0; k < count; ++k) g_voicePositions.Add(key, numberAt);
+            for (long k = 0; k < count; ++k) g_readList.Register(key, id++, numberAt);
             i += 1;
             continue;
         }
         if (c == 'v' && ByteAt(i + 1) == 'o' && (ByteAt(i + 2) == ' ' || ByteAt(i + 2) == '\t')) {
             unsigned char before = ByteAt(i - 1);
             if (before == ' ' || before == '\t' || before == '\r' || before == '\n') {
-                g_voicePositions.Add(key, i);
+                g_readList.Register(key, id++, i);
                 i += 3;
                 continue;
             }

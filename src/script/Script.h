@@ -179,6 +179,33 @@ public:
     bool CmdDefSp(const CommandRow& row);
     bool CmdWait(const CommandRow& row);
     bool CmdSleep(const CommandRow& row);
+    // The message window (story/MessageWindow.cpp); CmdMessageText takes
+    // the lines that begin with "$" or a two-byte character.
+    bool CmdMsg(const CommandRow& row);
+    bool CmdMsg2(const CommandRow& row);
+    bool CmdWindow(const CommandRow& row);
+    bool CmdRet(const CommandRow& row);        // p1: 0 ret, 1 ret_noskip, 2 key
+    bool CmdAutoRet(const CommandRow& row);    // flag p1 = p2
+    bool CmdMoji(const CommandRow& row);
+    bool CmdDefKinsoku(const CommandRow& row); // p1: 0 indent, 1 line-start-forbidden
+    bool CmdWindowShow(const CommandRow& row); // p2: 0 on, 1 off
+    bool CmdCls(const CommandRow& row);
+    bool CmdNovel(const CommandRow& row);      // p2: 1 on, 0 off
+    // `vo` and `vo_sel`: the line identifier of the current line.
+    bool CmdVoiceLine(const CommandRow& row);
+
+    // Message window operations offered to other parts of the engine.
+    void ShowMessageLine(uint32_t colour);  // lays the line buffer out
+    void RedrawPage();                      // the whole page again, white, at once
+    void ShowNameWindow(uint32_t colour);
+    void HideNameWindow();
+    // The body of `ret` (0), `ret_noskip` (1) and `key` (2): 0 proceed,
+    // 1 proceed without redraw, 2 title or quit, 3 abort.
+    int MessageWait(int kind);
+    void UpdateNovelDim();
+    // Hides the window layers for the player (right click) and brings them back.
+    void HideWindowByPlayer();
+    void RestoreWindowByPlayer();
 
 private:
     bool ChangeScript(const std::string& name, bool endsReplay);

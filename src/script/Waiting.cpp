@@ -138,8 +138,10 @@ void CScript::EndFastForward() {
     ReleaseSkipIcon();
     SetAutoMode(false);
     SetSkipMode(false);
-    // The scene, the recorded sounds, the affection display and the page
-    // text are rebuilt from the record here once their parts exist.
+    // The scene, the recorded sounds and the affection display are rebuilt
+    // from the record here once their parts exist.
+    UpdateNovelDim();
+    RedrawPage();
 }
 
 void CScript::SkipToNextScript() {

@@ -13,9 +13,10 @@ const std::string kEnd = "最後まで実行しました ";
 using DispatcherTest = ScriptTest;
 
 TEST_F(DispatcherTest, EndOfScriptIsReportedOnceThenIdles) {
-    WriteScript("main", "\r\nA=1\r\n$台詞");
+    // Message text needs the message window.
+    WriteScript("main", "window 0 0 0 0 0 0 0 20 4 NULL 0 0\r\nA=1\r\n$台詞");
     ASSERT_TRUE(Load("main"));
-    EXPECT_EQ(Run(2), 2);
+    EXPECT_EQ(Run(3), 3);
     uint32_t before = testHost().now;
     EXPECT_TRUE(script_->Step());
     EXPECT_EQ(ErrorTexts(), std::vector<std::string>{kEnd});
@@ -45,6 +46,7 @@ TEST_F(DispatcherTest, AFailedLoadLeavesAnEmptyScript) {
 
 TEST_F(DispatcherTest, StatementForms) {
     WriteScript("main",
+                "window 0 0 0 0 0 0 0 20 4 NULL 0 0 "
                 "bg1_ room A=1\r\n"      // "bg1_" takes one name
                 "bg1 room B=1\r\n"       // and so does "bg1"
                 "BG1 room\r\n"           // unknown: reported, the token skipped

@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "ScriptFixture.h"
-#include "script/VoicePositions.h"
 
 namespace talex::test {
 namespace {
@@ -153,7 +152,7 @@ TEST_F(ReaderTest, AssignmentDetection) {
 
 // Voice ordinals of a script: the positions at which each registered voice
 // command stands, in script order.
-std::vector<int32_t> Voices() { return g_voicePositions.Table("scr\\v.scr"); }
+std::vector<int32_t> Voices() { return g_readList.Positions("scr\\v.scr"); }
 
 TEST_F(ReaderTest, VoicePrescan) {
     struct Case {
@@ -182,11 +181,8 @@ TEST_F(ReaderTest, VoicePrescan) {
 TEST_F(ReaderTest, VoiceOrdinalLookup) {
     WriteRaw("scr/v.scr", "N vo_sel 3\r\n vo x");
     ASSERT_TRUE(Load("v"));
-    bool over = true;
-    EXPECT_EQ(g_voicePositions.Ordinal("SCR\\V.SCR", 13, &over), 4);
-    EXPECT_FALSE(over);
-    EXPECT_EQ(g_voicePositions.Ordinal("scr\\v.scr", 99, &over), 0);
-    EXPECT_FALSE(over);
+    EXPECT_EQ(g_readList.FindId("SCR\\V.SCR", 13), 4);
+    EXPECT_EQ(g_readList.FindId("scr\\v.scr", 99), 0);
 }
 
 TEST_F(ReaderTest, ReadModeRegistersNoVoices) {
@@ -202,10 +198,9 @@ TEST_F(ReaderTest, VoiceTableStopsAtItsLimit) {
     WriteRaw("scr/v.scr", "N" + text);
     ASSERT_TRUE(Load("v"));
     EXPECT_EQ(Voices().size(), 4096u);
-    bool over = false;
-    EXPECT_EQ(g_voicePositions.Ordinal("scr\\v.scr", 7, &over), 1);
-    EXPECT_EQ(g_voicePositions.Ordinal("scr\\v.scr", 2 + 5 * 4099, &over), 0);
-    EXPECT_TRUE(over);
+    EXPECT_EQ(g_readList.FindId("scr\\v.scr", 7), 1);
+    // A full table without the offset answers -1: the voice command reports it.
+    EXPECT_EQ(g_readList.FindId("scr\\v.scr", 2 + 5 * 4099), -1);
 }
 
 TEST_F(ReaderTest, ResourceCheck) {

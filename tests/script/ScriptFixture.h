@@ -19,7 +19,6 @@
 #include "platform/Globals.h"
 #include "script/InputMask.h"
 #include "script/Script.h"
-#include "script/VoicePositions.h"
 #include "story/SaveData.h"
 #include "support/TestHost.h"
 
@@ -39,7 +38,7 @@ protected:
         g_ignoreBranches = false;
         g_jumpLine = 0;
         g_inputHeld = g_inputPressed = 0;
-        g_voicePositions = CVoicePositions();
+        g_readList.Clear();
         g_defineList.Clear();
         g_unlockList.Clear();
         g_main = MainState();

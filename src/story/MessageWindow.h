@@ -1,0 +1,65 @@
+// The message window's state that lives in the engine, not in the saved
+// record: the pen, the page and line buffers, the speaker name and the
+// window's visibility. The handlers are CScript members (story/MessageWindow.cpp).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace talex {
+
+// What the end-of-message wait ended with.
+enum class MessageWaitResult { kProceed, kProceedNoRedraw, kTitleOrQuit, kAbort };
+
+struct MessageState {
+    static constexpr size_t kPageSize = 2000;  // page text, 1999 bytes of text
+    static constexpr size_t kLineSize = 1024;  // line buffer, 1023 bytes of text
+
+    int penX = 0, penY = 0;
+    int indentColumn = -1;
+    std::string line;           // the current message
+    std::string page;           // the raw text shown since the page began
+    bool pageAllocated = false; // window 0 has been defined
+    std::string speaker;        // from `msg2`, until the end of the next wait
+    bool newPage = true;
+    bool pageStart = true;
+    bool windowShown = false;
+    bool hiddenByPlayer = false;
+    uint8_t savedVisible[260] = {};  // visibility kept while hidden
+    bool overflowReported = false;
+};
+
+extern MessageState g_message;
+
+// Sprite slots of the message window.
+enum MessageSlot {
+    kSlotWindowImage = 31,
+    kSlotWindowFrame = 32,
+    kSlotTextLayer = 33,
+    kSlotMessage = 34,
+    kSlotBoard = 40,
+    kSlotNameImage = 41,
+    kSlotNameFrame = 42,
+    kSlotName = 43,
+    kSlotIconFirst = 51,
+    kSlotIconLast = 58,
+    kSlotIconHighlight = 61,
+    kSlotReturnIcon = 79,
+};
+
+// Resets the engine text state (start-up, return to the title).
+void ResetMessageState();
+
+// Appends text to a buffer of `capacity` bytes (one kept for the end),
+// cutting at a character boundary, never inside a two-byte character.
+// Answers false when something was cut.
+bool AppendCut(std::string& buffer, const std::string& text, size_t capacity);
+
+// Seams to screens that come later: each does nothing yet and answers
+// whether it took over (false).
+bool OpenBacklogScreen();
+bool OpenLoadScreen();
+bool OpenSaveScreen();
+bool OpenOptionDialog();
+
+}  // namespace talex

@@ -1,0 +1,151 @@
+// The message window's pictures for the demo game: the window and the name
+// window (BMP, shown translucent by [Window] Alpha), the window's frame and
+// the return icons (layered PSD: one layer a frame, with transparency), and
+// the auto and skip icons of the icon bar (normal and pointed-at frames).
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "graphics/DIBitmap.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+// A layer's pixel: red, green, blue, alpha.
+using PixelFn = std::function<uint32_t(int frame, int x, int y)>;
+
+void Be16(Bytes& b, uint32_t v) {
+    b.push_back(uint8_t(v >> 8));
+    b.push_back(uint8_t(v));
+}
+void Be32(Bytes& b, uint32_t v) {
+    Be16(b, v >> 16);
+    Be16(b, v & 0xFFFF);
+}
+
+uint32_t Rgba(int r, int g, int b, int a) {
+    return uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | uint32_t(a);
+}
+
+// A layered PSD of `frames` layers, each covering the whole picture.
+bool WritePsd(const std::string& path, int w, int h, int frames, const PixelFn& pixel) {
+    Bytes b = {'8', 'B', 'P', 'S'};
+    Be16(b, 1);
+    b.insert(b.end(), 6, 0);
+    Be16(b, 4);
+    Be32(b, uint32_t(h));
+    Be32(b, uint32_t(w));
+    Be16(b, 8);
+    Be16(b, 3);
+    Be32(b, 0);
+    Be32(b, 0);
+    Bytes info;
+    Be16(info, uint32_t(uint16_t(int16_t(-frames))));
+    const size_t plane = size_t(w) * h;
+    for (int f = 0; f < frames; ++f) {
+        Be32(info, 0);
+        Be32(info, 0);
+        Be32(info, uint32_t(h));
+        Be32(info, uint32_t(w));
+        Be16(info, 4);
+        for (int id : {0, 1, 2, -1}) {
+            Be16(info, uint32_t(uint16_t(int16_t(id))));
+            Be32(info, uint32_t(plane + 2));
+        }
+        info.insert(info.end(), {'8', 'B', 'I', 'M', 'n', 'o', 'r', 'm', 255, 0, 0, 0});
+        Be32(info, 0);
+    }
+    for (int f = 0; f < frames; ++f)
+        for (int shift : {24, 16, 8, 0}) {
+            Be16(info, 0);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) info.push_back(uint8_t(pixel(f, x, y) >> shift));
+        }
+    if (info.size() & 1) info.push_back(0);
+    Be32(b, uint32_t(info.size() + 8));
+    Be32(b, uint32_t(info.size()));
+    b.insert(b.end(), info.begin(), info.end());
+    Be32(b, 0);
+    Be16(b, 0);  // the composite, raw
+    for (int shift : {24, 16, 8, 0})
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) b.push_back(uint8_t(pixel(0, x, y) >> shift));
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return false;
+    bool ok = std::fwrite(b.data(), 1, b.size(), out) == b.size();
+    return std::fclose(out) == 0 && ok;
+}
+
+// A plain panel with a lighter band at the top, as a 24-bit BMP.
+bool Panel(const std::string& path, int w, int h, int r, int g, int bl) {
+    talex::CDIBitmap bmp;
+    if (!bmp.Create(w, h, 1, true)) return false;
+    uint32_t* px = bmp.Pixels(0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int k = y < 4 ? 40 : 0;
+            px[y * w + x] = 0xFF000000u | uint32_t(r + k) << 16 | uint32_t(g + k) << 8 | uint32_t(bl + k);
+        }
+    return bmp.SaveBmp(path, 0, 0, false);
+}
+
+// A rounded border two pixels wide.
+uint32_t Border(int w, int h, int x, int y) {
+    int d = std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y));
+    if (d < 2) return Rgba(230, 220, 170, 255);
+    if (d < 3) return Rgba(90, 80, 50, 200);
+    return 0;
+}
+
+// A downward triangle that bobs over four frames.
+uint32_t ReturnMark(int frame, int x, int y, int r, int g, int b) {
+    int top = 4 + (frame == 1 || frame == 2 ? 3 : 0) - (frame == 3 ? 1 : 0);
+    int dy = y - top;
+    if (dy < 0 || dy > 12) return 0;
+    int half = 12 - dy;
+    if (std::abs(x - 12) > half) return 0;
+    return Rgba(r, g, b, 255);
+}
+
+// An icon on a bar as wide as the window (the icons all stand at the same
+// place, each drawn at its own spot): a rounded plate with a mark; frame 1
+// is lit.
+uint32_t IconPixel(int frame, int x, int y, bool autoIcon) {
+    const int w = 48, h = 24;
+    x -= autoIcon ? 704 : 648;
+    if (x < 0 || x >= w) return 0;
+    if (Border(w, h, x, y)) return frame ? Rgba(255, 240, 160, 255) : Rgba(200, 200, 200, 255);
+    uint32_t plate = frame ? Rgba(90, 80, 40, 230) : Rgba(30, 30, 60, 200);
+    int cx = x - 16, cy = y - 12;
+    bool mark = autoIcon ? (std::abs(cy) <= 6 - cx / 2 && cx >= -4 && cx <= 8)
+                         : ((std::abs(cy) <= 6 - (cx + 4) && cx >= -4 && cx <= 2) ||
+                            (std::abs(cy) <= 6 - (cx - 4) && cx >= 4 && cx <= 10));
+    return mark ? Rgba(255, 255, 255, 255) : plate;
+}
+
+}  // namespace
+
+bool MessageWindowArt(const std::string& out) {
+    const std::string cg = out + "/cg/";
+    return Panel(cg + "_Win.bmp", 760, 160, 20, 30, 80) &&
+           Panel(cg + "_WinNam.bmp", 220, 40, 60, 30, 70) &&
+           WritePsd(cg + "_Win_F.psd", 760, 160, 1,
+                    [](int, int x, int y) { return Border(760, 160, x, y); }) &&
+           WritePsd(cg + "_WinNamF.psd", 220, 40, 1,
+                    [](int, int x, int y) { return Border(220, 40, x, y); }) &&
+           WritePsd(cg + "_RetPage.psd", 24, 24, 4,
+                    [](int f, int x, int y) { return ReturnMark(f, x, y, 255, 230, 120); }) &&
+           WritePsd(cg + "_Ret.psd", 24, 24, 4,
+                    [](int f, int x, int y) { return ReturnMark(f, x, y, 160, 220, 255); }) &&
+           WritePsd(cg + "_RetAuto.psd", 24, 24, 4,
+                    [](int f, int x, int y) { return ReturnMark(f, x, y, 120, 255, 140); }) &&
+           WritePsd(cg + "_RetSkip.psd", 24, 24, 4,
+                    [](int f, int x, int y) { return ReturnMark(f, x, y, 255, 120, 120); }) &&
+           WritePsd(cg + "_iSkip.psd", 760, 24, 2,
+                    [](int f, int x, int y) { return IconPixel(f, x, y, false); }) &&
+           WritePsd(cg + "_iAuto.psd", 760, 24, 2,
+                    [](int f, int x, int y) { return IconPixel(f, x, y, true); });
+}
