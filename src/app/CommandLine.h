@@ -17,6 +17,7 @@ struct CommandLine {
     std::string startTime;          // YYYY-MM-DDTHH:MM:SS
     std::string dumpRecord;
     std::string screenshot;
+    std::string dumpAudio;          // the mixed output as a WAVE file
 };
 
 // Parses argv; on a bad argument answers false with a message in `error`.

@@ -18,6 +18,8 @@
 #include "platform/Host.h"
 #include "platform/Paths.h"
 #include "script/Script.h"
+#include "sound/DS.h"
+#include "sound/SoundService.h"
 #include "story/SaveData.h"
 #include "story/SaveLoad.h"
 
@@ -91,8 +93,11 @@ bool Engine::StartUp() {
     host().SetMenuVisible("MnFull16", true);
     CreateSprites();
 
-    // The audio codec, the sound device and its seven buffers are created
-    // here once the sound subsystem exists.
+    // The sound device and its seven buffers. Ogg Vorbis needs no codec to
+    // be installed: libvorbisfile is part of the program. Without a sound
+    // device the buffers play silently.
+    CreateSound();
+    g_soundService = ServiceSound;
 
     OpenArchives();
     if (fatal_) return false;
@@ -200,7 +205,7 @@ void Engine::ReturnToTitle() {
     std::memset(g_saveData.layerNames, 0, sizeof g_saveData.layerNames);
     g_script->LoadScript("scr\\open.scr", &g_saveData, true);
     ResetSprites();
-    // The sound buffers are stopped here once they exist.
+    StopAllSound();
     if (g_screen) {
         g_screen->Compose();
         g_screen->Present();
@@ -231,6 +236,8 @@ void Engine::Destroy() {
     if (startedUp_) host().SetDisplayMode(true);
     delete g_script;
     g_script = nullptr;
+    g_soundService = nullptr;
+    DestroySound();
     DestroySprites();
     if (g_screen) g_screen->Destroy();
     delete g_screen;
@@ -278,7 +285,10 @@ void Engine::DropFiles(const std::vector<std::string>& paths) {
             size_t n = std::strlen(ext);
             return lower.size() >= n && lower.compare(lower.size() - n, n, ext) == 0;
         };
-        if (endsWith(".wav")) continue;  // voices play once the sound subsystem exists
+        if (endsWith(".wav")) {
+            PlayDroppedSound(Utf8ToCp932(path));
+            continue;
+        }
         CDIBSprite* slot = g_sprites[endsWith(".bmp") ? 0 : 10];
         if (slot) slot->Load(Utf8ToCp932(path));
     }

@@ -36,12 +36,13 @@ double ParseSeconds(const std::string& text) {
 
 }  // namespace
 
+void (*g_soundService)() = nullptr;
+
 void ReleaseSkipIcon() { ReleaseSprite(kSkipIconSlot); }
 
 bool CScript::Pump() {
     host().PumpMessages();
-    // The sound buffers' fades and streaming are serviced here once the
-    // sound device exists, with the music lowered while a voice plays.
+    if (g_soundService) g_soundService();
     if (redrawRequest) {
         Redraw();
         redrawRequest = false;
@@ -136,8 +137,9 @@ void CScript::EndFastForward() {
     ReleaseSkipIcon();
     SetAutoMode(false);
     SetSkipMode(false);
-    // The scene, the recorded sounds, the affection display and the page
-    // text are rebuilt from the record here once their parts exist.
+    RestartRecordedSounds();
+    // The scene, the affection display and the page text are rebuilt from
+    // the record here once their parts exist.
 }
 
 void CScript::SkipToNextScript() {
