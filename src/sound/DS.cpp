@@ -161,6 +161,7 @@ void CDSB::Release() {
         resampler_ = nullptr;
     }
     streaming_ = false;
+    loop_ = false;
     decoderAtEnd_ = streamEnded_ = fedEnd_ = false;
     position_ = totalFrames_ = 0;
     channels_ = rate_ = 0;
