@@ -57,6 +57,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
             }
         } else if (a == "--trace") {
             if (!needValue(i, out.traceFile)) return false;
+        } else if (a == "--dump-audio") {
+            if (!needValue(i, out.dumpAudio)) return false;
         } else if (a.size() > 1 && a[0] == '-') {
             error = "unknown option " + a;
             return false;
@@ -66,9 +68,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
     }
     if (!out.headless && (!out.inputFile.empty() || out.autoPlay || out.steps >= 0 ||
                           !out.startTime.empty() || !out.dumpRecord.empty() ||
-                          !out.screenshot.empty() || out.maxTime >= 0 || !out.traceFile.empty())) {
-        error = "--input, --auto, --steps, --time, --max-time, --trace, --dump-record and "
-                "--screenshot need --headless";
+                          !out.screenshot.empty() || out.maxTime >= 0 || !out.traceFile.empty() ||
+                          !out.dumpAudio.empty())) {
+        error = "--input, --auto, --steps, --time, --max-time, --trace, --dump-record, "
+                "--screenshot and --dump-audio need --headless";
         return false;
     }
     if (!out.inputFile.empty() && out.autoPlay) {

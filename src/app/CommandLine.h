@@ -19,6 +19,7 @@ struct CommandLine {
     std::string screenshot;
     double maxTime = -1;            // --max-time: seconds of virtual time, -1 for no limit
     std::string traceFile;          // --trace
+    std::string dumpAudio;          // the mixed output as a WAVE file
 };
 
 // Parses argv; on a bad argument answers false with a message in `error`.

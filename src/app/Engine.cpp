@@ -18,6 +18,8 @@
 #include "platform/Host.h"
 #include "platform/Paths.h"
 #include "script/Script.h"
+#include "sound/DS.h"
+#include "sound/SoundService.h"
 #include "story/SaveData.h"
 #include "story/Fonts.h"
 #include "story/List.h"
@@ -101,8 +103,11 @@ bool Engine::StartUp() {
     host().SetMenuVisible("MnFull16", true);
     CreateSprites();
 
-    // The audio codec, the sound device and its seven buffers are created
-    // here once the sound subsystem exists.
+    // The sound device and its seven buffers. Ogg Vorbis needs no codec to
+    // be installed: libvorbisfile is part of the program. Without a sound
+    // device the buffers play silently.
+    CreateSound();
+    g_soundService = ServiceSound;
 
     OpenArchives();
     if (fatal_) return false;
@@ -218,7 +223,7 @@ void Engine::ReturnToTitle() {
     g_script->LoadScript("scr\\open.scr", &g_saveData, true);
     ResetSprites();
     ResetMessageState();
-    // The sound buffers are stopped here once they exist.
+    StopAllSound();
     if (g_screen) {
         g_screen->Compose();
         g_screen->Present();
@@ -250,6 +255,8 @@ void Engine::Destroy() {
     delete g_script;
     g_script = nullptr;
     DestroyFonts();
+    g_soundService = nullptr;
+    DestroySound();
     DestroySprites();
     if (g_screen) g_screen->Destroy();
     delete g_screen;
@@ -298,7 +305,10 @@ void Engine::DropFiles(const std::vector<std::string>& paths) {
             size_t n = std::strlen(ext);
             return lower.size() >= n && lower.compare(lower.size() - n, n, ext) == 0;
         };
-        if (endsWith(".wav")) continue;  // voices play once the sound subsystem exists
+        if (endsWith(".wav")) {
+            PlayDroppedSound(Utf8ToCp932(path));
+            continue;
+        }
         CDIBSprite* slot = g_sprites[endsWith(".bmp") ? 0 : 10];
         // A dropped file is the player's own: its path stays as given.
         PlayerPathScope dropped;

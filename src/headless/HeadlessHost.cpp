@@ -1,5 +1,6 @@
 #include "headless/HeadlessHost.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -161,14 +162,47 @@ bool HeadlessHost::Init(const std::string& startTime, std::string& error) {
 }
 
 void HeadlessHost::Present(const PresentFrame&) {
-    micros_ += kFrameMicros;
+    Advance(kFrameMicros);
     if (Tracing()) TraceLine(std::to_string(micros_ / 1000) + " present");
+}
+
+void HeadlessHost::Advance(uint64_t micros) {
+    micros_ += micros;
+    uint64_t due = micros_ * kOutputRate / 1000000;
+    while (framesPulled_ < due) {
+        int n = static_cast<int>(std::min<uint64_t>(due - framesPulled_, 4096));
+        chunk_.assign(static_cast<size_t>(n) * kOutputChannels, 0);
+        if (source_) source_->Render(chunk_.data(), n);
+        if (keepAudio_) audio_.insert(audio_.end(), chunk_.begin(), chunk_.end());
+        framesPulled_ += n;
+    }
     if (micros_ >= maxMicros_) EndRun();
 }
 
-void HeadlessHost::Sleep(uint32_t ms) {
-    micros_ += static_cast<uint64_t>(ms) * 1000;
-    if (micros_ >= maxMicros_) EndRun();
+std::string PcmWaveFile(const std::vector<int16_t>& samples) {
+    std::string out;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto u16 = [&](uint16_t v) {
+        out += static_cast<char>(v & 0xFF);
+        out += static_cast<char>(v >> 8);
+    };
+    uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+    out += "RIFF";
+    u32(36 + dataBytes);
+    out += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(kOutputChannels);
+    u32(kOutputRate);
+    u32(kOutputRate * kOutputChannels * 2);
+    u16(kOutputChannels * 2);
+    u16(16);
+    out += "data";
+    u32(dataBytes);
+    for (int16_t v : samples) u16(static_cast<uint16_t>(v));
+    return out;
 }
 
 void HeadlessHost::PumpMessages() { RunLeadingEvents(); }

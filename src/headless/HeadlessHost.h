@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/AudioOutput.h"
 #include "platform/QuietHost.h"
 
 namespace talex {
@@ -28,7 +29,9 @@ struct InputEvent {
 // Parses an input file; on a bad line answers false with a message.
 bool ParseInput(const std::string& content, std::deque<InputEvent>& out, std::string& error);
 
-class HeadlessHost : public QuietHost {
+// Also the audio output of headless runs: the mixer is pulled on the virtual
+// clock, one frame period's samples for each frame, and kept when asked.
+class HeadlessHost : public QuietHost, public AudioOutput {
 public:
     // `startTime` is "YYYY-MM-DDTHH:MM:SS" or empty for 2000-01-01T00:00:00.
     bool Init(const std::string& startTime, std::string& error);
@@ -55,8 +58,17 @@ public:
     void RequestClose() override;
 
     uint64_t Ticks() override { return micros_ / 1000; }
-    void Sleep(uint32_t ms) override;
+    void Sleep(uint32_t ms) override { Advance(static_cast<uint64_t>(ms) * 1000); }
     int64_t Now() override { return start_ + static_cast<int64_t>(micros_ / 1000000); }
+
+    bool Start(AudioSource* source) override {
+        source_ = source;
+        return true;
+    }
+    void Stop() override { source_ = nullptr; }
+    // Keeps the mixed output from now on (44100 Hz stereo 16-bit samples).
+    void KeepAudio(bool on) { keepAudio_ = on; }
+    const std::vector<int16_t>& Audio() const { return audio_; }
 
     const std::string& Caption() const { return caption_; }
     const std::string& Clipboard() const { return clipboard_; }
@@ -68,6 +80,8 @@ private:
     void Deliver(const InputEvent& e);
     bool TakeAnswer(MsgResult& out);
     void EndRun();
+    // Moves the virtual clock on and pulls the mixer for the time passed.
+    void Advance(uint64_t micros);
 
     std::deque<InputEvent> input_;
     bool auto_ = false;
@@ -79,7 +93,15 @@ private:
     int64_t start_ = 946684800;
     std::string caption_;
     std::string clipboard_;
+    AudioSource* source_ = nullptr;
+    bool keepAudio_ = false;
+    uint64_t framesPulled_ = 0;
+    std::vector<int16_t> audio_;
+    std::vector<int16_t> chunk_;
 };
+
+// A 44100 Hz stereo 16-bit PCM WAVE file of the samples.
+std::string PcmWaveFile(const std::vector<int16_t>& samples);
 
 // The whole headless run: answers the process's exit code.
 int RunHeadless(int argc, char** argv);

@@ -10,6 +10,7 @@
 #include "app/Engine.h"
 #include "graphics/DIB.h"
 #include "headless/HeadlessHost.h"
+#include "platform/AudioOutput.h"
 #include "platform/Globals.h"
 #include "platform/SafeWrite.h"
 #include "platform/Trace.h"
@@ -77,9 +78,12 @@ int RunHeadless(int argc, char** argv) {
     cl.screenshot = absolute(cl.screenshot);
     cl.traceFile = absolute(cl.traceFile);
     if (!cl.traceFile.empty()) StartTrace();
+    cl.dumpAudio = absolute(cl.dumpAudio);
 
     SetHost(&host);
     SetClock(&host);
+    SetAudioOutput(&host);
+    host.KeepAudio(!cl.dumpAudio.empty());
     Engine::Options opts;
     opts.gameDir = ChooseGameFolder(cl.gameDir);
     opts.iniName = IniFileName();
@@ -104,6 +108,9 @@ int RunHeadless(int argc, char** argv) {
         engine.Destroy();
         host.SetEngine(nullptr);
     }
+    SetAudioOutput(nullptr);
+    if (!cl.dumpAudio.empty() && !WriteFileAtomic(cl.dumpAudio, PcmWaveFile(host.Audio())))
+        std::fprintf(stderr, "talex: cannot write %s\n", cl.dumpAudio.c_str());
     return code;
 }
 

@@ -191,8 +191,6 @@ public:
     bool CmdWindowShow(const CommandRow& row); // p2: 0 on, 1 off
     bool CmdCls(const CommandRow& row);
     bool CmdNovel(const CommandRow& row);      // p2: 1 on, 0 off
-    // `vo` and `vo_sel`: the line identifier of the current line.
-    bool CmdVoiceLine(const CommandRow& row);
 
     // Message window operations offered to other parts of the engine.
     void ShowMessageLine(uint32_t colour);  // lays the line buffer out
@@ -206,10 +204,31 @@ public:
     // Hides the window layers for the player (right click) and brings them back.
     void HideWindowByPlayer();
     void RestoreWindowByPlayer();
+    // Sound commands (defined with the sound subsystem).
+    bool CmdBgm(const CommandRow& row);
+    bool CmdSe(const CommandRow& row);
+    bool CmdSoundWait(const CommandRow& row);
+    bool CmdVoice(const CommandRow& row);
+    bool CmdVoiceSel(const CommandRow& row);
+    // Starts the voice of the current line on channel 4 (the message window
+    // calls it when a message is shown), or of a backlog entry (the backlog
+    // replaying a line; `forced` plays it even with [Log] Voice off), with
+    // the character voice table's volume. The music and effect loops are
+    // lowered by the pump while it plays. False when no voice starts.
+    bool PlayVoice(bool fromBacklog = false, const tagBACKLOG_ENTRY* entry = nullptr,
+                   bool forced = false);
+    // Starts the looping music and effects the record names (after a load
+    // or the end of fast-forwarding).
+    void RestartRecordedSounds();
 
 private:
     bool ChangeScript(const std::string& name, bool endsReplay);
     bool WaitFor(const std::string& duration, bool interruptible);
+    int64_t SoundStartBytes(const std::string& start);
+    bool StartMusic(const std::string& name, const std::string& mode, const std::string& start);
+    bool StartEffect(int channel, const std::string& name, const std::string& mode);
+    bool WaitOnChannel(int channel, bool clickable);
+    int VoiceOrdinal(int position, bool& reported);
 
     std::vector<uint8_t> buffer_;  // the script data and one spare zero byte
     char* data_ = nullptr;
@@ -242,6 +261,10 @@ extern int32_t g_jumpLine;
 // live as long as the program, across script changes and loads.
 extern CList g_defineList;
 extern CList g_unlockList;
+
+// The sound buffers' service in the pump (fades, music decoding, the
+// lowering while a voice plays); installed by the sound subsystem.
+extern void (*g_soundService)();
 
 // Releases the skip and return marks (sprite 258).
 void ReleaseSkipIcon();

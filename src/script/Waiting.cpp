@@ -38,12 +38,13 @@ double ParseSeconds(const std::string& text) {
 
 }  // namespace
 
+void (*g_soundService)() = nullptr;
+
 void ReleaseSkipIcon() { ReleaseSprite(kSkipIconSlot); }
 
 bool CScript::Pump() {
     host().PumpMessages();
-    // The sound buffers' fades and streaming are serviced here once the
-    // sound device exists, with the music lowered while a voice plays.
+    if (g_soundService) g_soundService();
     if (redrawRequest) {
         Redraw();
         redrawRequest = false;
@@ -138,10 +139,10 @@ void CScript::EndFastForward() {
     ReleaseSkipIcon();
     SetAutoMode(false);
     SetSkipMode(false);
-    // The scene, the recorded sounds and the affection display are rebuilt
-    // from the record here once their parts exist.
+    // The affection display is rebuilt from the record here once it exists.
     UpdateNovelDim();
     RedrawPage();
+    RestartRecordedSounds();
 }
 
 void CScript::SkipToNextScript() {

@@ -287,7 +287,7 @@ bool CScript::CmdMsg(const CommandRow& row) {
     if (!fastForward_) UpdateNovelDim();
     if (g_message.newPage) {
         g_message.newPage = false;
-        // The line's voice starts here once the sound commands exist.
+        if (!fastForward_) PlayVoice();
     }
     if (!fastForward_) {
         ShowNameWindow(colour);
@@ -460,27 +460,6 @@ bool CScript::CmdNovel(const CommandRow& row) {
         else if (s->Image()) s->SetVisible(1);
     }
     if (g_screen) g_screen->Invalidate();
-    return true;
-}
-
-bool CScript::CmdVoiceLine(const CommandRow& row) {
-    int32_t at = pos_;
-    SkipWord();
-    std::string arg = TakeToken();
-    if (row.p1 == 0) CopyName(record_->voiceName, sizeof record_->voiceName, arg);
-    if (record_->flags[kFlagReadMode]) {
-        record_->lineId = 0;
-        return true;
-    }
-    int id = g_readList.FindId(path_, at);
-    if (id < 0) {
-        static bool reported = false;
-        if (!reported)
-            ReportError(Sj("vo が１スクリプト中の制限 4096 を越えました\nファイルを分割して下さい"), "");
-        reported = true;
-        id = 0;
-    }
-    record_->lineId = id;
     return true;
 }
 

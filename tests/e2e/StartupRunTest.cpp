@@ -130,8 +130,8 @@ TEST(HeadlessRun, IgnoreBranchesRunsEveryBlockAndTheNextScript) {
     std::string rec = ReadAll(out / "rec.bin");
     ASSERT_EQ(rec.size(), 1930924u);
     auto* data = reinterpret_cast<talex::tagSAVE_DATA*>(rec.data());
-    // The title's never-taken block ran, and the run went on through demo1
-    // to the last script of the archive, the story chapter.
+    // The title's never-taken block ran, and the run went on through the
+    // archive's other scripts to its last one.
     EXPECT_EQ(data->vars['E' - 'A'], 1);
     EXPECT_STREQ(data->scriptName, "story");
     // Outside debug mode the same input changes nothing.

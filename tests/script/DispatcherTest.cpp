@@ -97,7 +97,12 @@ TEST_F(DispatcherTest, CommandsReadTheirArguments) {
         ASSERT_TRUE(Load("main"));
         EXPECT_EQ(Run(2), 2) << c;
         EXPECT_EQ(Var('Z'), 1) << c;
-        EXPECT_TRUE(Errors().empty()) << c;
+        if (std::string(c).rfind("bgm", 0) == 0) {
+            // Music names a file: its absence is the only report.
+            EXPECT_EQ(ErrorTexts(), std::vector<std::string>{"ファイルが存在しない wav\\song.wav"}) << c;
+        } else {
+            EXPECT_TRUE(Errors().empty()) << c;
+        }
     }
 }
 

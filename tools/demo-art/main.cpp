@@ -1,6 +1,7 @@
 // Draws the demo game's pictures and sounds, so that the repository keeps
 // only this small program instead of large binary files:
 //   talex-demo-art OUTDIR    writes OUTDIR/cg/*.bmp and OUTDIR/wav/*.wav
+#include "Sounds.h"
 #include <sys/stat.h>
 
 #include <cmath>
@@ -122,7 +123,8 @@ int main(int argc, char** argv) {
     bool ok = Landscape(out + "/cg/bg01.bmp", dayTop, dayHorizon, dayHill, false) &&
               Landscape(out + "/cg/bg02.bmp", nightTop, nightHorizon, nightHill, true) &&
               SkipMark(out + "/cg/_Skip.bmp") && Chime(out + "/wav/se01.wav") &&
-              MessageWindowArt(out);
+              MessageWindowArt(out) && DemoMusic(out + "/music01.pcm.wav") &&
+              DemoRainLoop(out + "/wav/loop01.wav");
     if (!ok) std::fprintf(stderr, "talex-demo-art: cannot write into %s\n", out.c_str());
     return ok ? 0 : 1;
 }

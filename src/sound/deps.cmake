@@ -1,0 +1,5 @@
+# The sound subsystem's outside libraries: SDL2 (audio only) for the sound
+# device, libvorbisfile for Ogg Vorbis.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TALEX_SOUND_DEPS REQUIRED IMPORTED_TARGET sdl2 vorbisfile)
+target_link_libraries(talex_core PUBLIC PkgConfig::TALEX_SOUND_DEPS)

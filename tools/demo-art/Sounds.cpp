@@ -1,0 +1,71 @@
+// The demo game's sounds: a tone sequence for the music (turned into Ogg
+// Vorbis by the build), a soft noise loop for the effect loop.
+#include "Sounds.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+bool WriteWave(const std::string& path, const std::vector<int16_t>& pcm, int channels, int rate) {
+    std::vector<uint8_t> f;
+    auto put16 = [&](uint32_t x) { f.push_back(x & 255), f.push_back(x >> 8 & 255); };
+    auto put32 = [&](uint32_t x) { put16(x & 0xFFFF), put16(x >> 16); };
+    uint32_t bytes = static_cast<uint32_t>(pcm.size() * 2);
+    for (char c : std::string("RIFF")) f.push_back(c);
+    put32(36 + bytes);
+    for (char c : std::string("WAVEfmt ")) f.push_back(c);
+    put32(16), put16(1), put16(channels), put32(rate), put32(rate * channels * 2);
+    put16(channels * 2), put16(16);
+    for (char c : std::string("data")) f.push_back(c);
+    put32(bytes);
+    for (int16_t s : pcm) put16(static_cast<uint16_t>(s));
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return false;
+    bool ok = std::fwrite(f.data(), 1, f.size(), out) == f.size();
+    return std::fclose(out) == 0 && ok;
+}
+
+}  // namespace
+
+// Eight bars of a slow arpeggio over a bass note, stereo 44100 Hz; the
+// length is a whole number of beats so that the loop joins on the beat.
+bool DemoMusic(const std::string& path) {
+    const int rate = 44100;
+    const double beat = 0.375;
+    const int notes[] = {0, 4, 7, 12, 7, 4, -3, 0, 4, 9, 4, 0, -5, -1, 2, 7};
+    const int bass[] = {-12, -12, -15, -17};
+    int total = static_cast<int>(sizeof notes / sizeof *notes) * 2;
+    int n = static_cast<int>(total * beat * rate);
+    std::vector<int16_t> pcm(static_cast<size_t>(n) * 2);
+    for (int i = 0; i < n; ++i) {
+        double t = double(i) / rate;
+        int b = static_cast<int>(t / beat);
+        double tb = t - b * beat;
+        double f = 440.0 * std::pow(2.0, (notes[b % 16] + 3) / 12.0);
+        double fb = 440.0 * std::pow(2.0, (bass[b / 8 % 4] + 3) / 12.0);
+        double env = std::exp(-5.0 * tb) * std::min(1.0, tb * 200);
+        double lead = std::sin(2 * M_PI * f * t) * env;
+        double low = std::sin(2 * M_PI * fb * t) * 0.5;
+        pcm[2 * i] = static_cast<int16_t>(9000 * (0.8 * lead + 0.6 * low));
+        pcm[2 * i + 1] = static_cast<int16_t>(9000 * (0.6 * lead + 0.8 * low));
+    }
+    return WriteWave(path, pcm, 2, rate);
+}
+
+// A second of soft filtered noise, like rain, mono 22050 Hz.
+bool DemoRainLoop(const std::string& path) {
+    const int rate = 22050;
+    std::vector<int16_t> pcm(rate);
+    uint32_t x = 12345;
+    double y = 0;
+    for (int i = 0; i < rate; ++i) {
+        x = x * 1103515245u + 12345u;
+        double r = ((x >> 16) & 0x7FFF) / 16384.0 - 1.0;
+        y = 0.85 * y + 0.15 * r;
+        pcm[i] = static_cast<int16_t>(6000 * y);
+    }
+    return WriteWave(path, pcm, 1, rate);
+}
