@@ -136,8 +136,10 @@ void CScript::EndFastForward() {
     ReleaseSkipIcon();
     SetAutoMode(false);
     SetSkipMode(false);
-    // The scene, the recorded sounds, the affection display and the page
-    // text are rebuilt from the record here once their parts exist.
+    // The scene comes back from the record; the recorded sounds, the
+    // affection display and the page text are rebuilt here once their parts
+    // exist.
+    RestoreScene();
 }
 
 void CScript::SkipToNextScript() {
