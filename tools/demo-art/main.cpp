@@ -12,6 +12,7 @@
 
 #include "graphics/DIBitmap.h"
 #include "platform/QuietHost.h"
+#include "SceneArt.h"
 
 namespace {
 
@@ -118,7 +119,8 @@ int main(int argc, char** argv) {
     int nightTop[3] = {5, 10, 40}, nightHorizon[3] = {40, 50, 110}, nightHill[3] = {40, 60, 70};
     bool ok = Landscape(out + "/cg/bg01.bmp", dayTop, dayHorizon, dayHill, false) &&
               Landscape(out + "/cg/bg02.bmp", nightTop, nightHorizon, nightHill, true) &&
-              SkipMark(out + "/cg/_Skip.bmp") && Chime(out + "/wav/se01.wav");
+              SkipMark(out + "/cg/_Skip.bmp") && Chime(out + "/wav/se01.wav") &&
+              DrawSceneArt(out);
     if (!ok) std::fprintf(stderr, "talex-demo-art: cannot write into %s\n", out.c_str());
     return ok ? 0 : 1;
 }
