@@ -130,9 +130,10 @@ TEST(HeadlessRun, IgnoreBranchesRunsEveryBlockAndTheNextScript) {
     std::string rec = ReadAll(out / "rec.bin");
     ASSERT_EQ(rec.size(), 1930924u);
     auto* data = reinterpret_cast<talex::tagSAVE_DATA*>(rec.data());
-    // The title's never-taken block ran, and the run went on in demo1.
+    // The title's never-taken block ran, and the run went on through the
+    // scripts after it in archive order (demo1, then the scene chapter).
     EXPECT_EQ(data->vars['E' - 'A'], 1);
-    EXPECT_STREQ(data->scriptName, "demo1");
+    EXPECT_STREQ(data->scriptName, "scene");
     // Outside debug mode the same input changes nothing.
     r = RunTalex({"--input", out / "input", "--dump-record", out / "rec.bin"});
     rec = ReadAll(out / "rec.bin");
