@@ -117,6 +117,7 @@ bool CScript::CmdFadeAll(const CommandRow& row) {
     // Novel mode's dimming comes back to 0 first.
     record_->flags[kFlagDim] = 0;
     if (!g_screen || !g_screen->IsValid()) return true;
+    g_screen->Invalidate();
     g_screen->Compose();
     uint32_t* back = g_screen->BackBuffer()->Pixels(0);
     const size_t count = size_t(kScreenWidth) * kScreenHeight;

@@ -388,6 +388,33 @@ TEST_F(SceneTest, PictureTintTableComesFromContentIni) {
     EXPECT_EQ(Flag(2037), 0);
 }
 
+TEST_F(SceneTest, NamesComeFromDefinesAndFlagsAndMarkPicturesSeen) {
+    // "&F100" reads the name stored from flag 100; a name starting with a
+    // two-byte character is a define; event and character pictures unlock.
+    RunAll("F100=98\nF101=108\nF102=117\nF103=101\nF104=0\ndefine 少女 girl\n"
+           "def_cg girl 1100\ndef_cg blue 1101\ndef_cg red 1102\n"
+           "def_sp_center 0\nev1_ &F100\nsp1_ 少女\nbg1_ red\n");
+    EXPECT_STREQ(Name(0), "red");
+    EXPECT_STREQ(Name(1), "girl");
+    EXPECT_EQ(Flag(1100), 1);
+    EXPECT_EQ(Flag(1101), 1);
+    EXPECT_EQ(Flag(1102), 0);  // a background is not an event picture
+    EXPECT_EQ(ErrorTexts().size(), 1u);  // the end of the script only
+}
+
+TEST_F(SceneTest, MissingPicturesAreReportedOrShownAsPlaceholders) {
+    RunAll("bg1_ red\nbg1 nothing\n");
+    ASSERT_GE(ErrorTexts().size(), 1u);
+    EXPECT_NE(ErrorText(0).find("cg\\nothing.psd"), std::string::npos);
+    EXPECT_EQ(Pixel(5, 5), 0xC80000u);  // the slot kept its picture
+    g_makePlaceholders = true;
+    const size_t before = Errors().size();
+    PresentsOfLast("", "bg1 nothing");
+    EXPECT_EQ(Errors().size(), before);
+    EXPECT_EQ(Pixel(5, 5), 0x7F7F7Fu);  // grey 128 through the alpha blend: 128 x 255 >> 8
+    EXPECT_STREQ(Name(0), "nothing");
+}
+
 TEST(ContentFileTest, RowsSectionsAndProblems) {
     ContentFile f;
     f.Parse("stray\n[A]\nx = 1, 2\n\n# note\n[b]\n\"q\"\"uote\", \"open\n[a]\ny\n[bad\n");
