@@ -365,8 +365,12 @@ bool CScript::ShowPicture(int slot, const std::string& name, const std::string& 
     if (transition == "FADE_CROSS" && slot + 1 < kSpriteCount) {
         SwapSlots(slot, slot + 1);
         sprite = g_sprites[slot];
+        // A background fades from black when nothing was shown. A character
+        // over an empty place simply fades in: a black screen-sized box
+        // above it would darken the whole scene for the length of the fade.
         CDIBSprite* old = g_sprites[slot + 1];
-        if (!old->HasContent() && old->CreateBox(kScreenWidth, kScreenHeight, 1, true))
+        if (slot == 0 && !old->HasContent() &&
+            old->CreateBox(kScreenWidth, kScreenHeight, 1, true) && g_screen)
             g_screen->Invalidate();
     }
     if (path.empty() ? !MakePlaceholder(*sprite, name) : !sprite->Load(path)) return true;
