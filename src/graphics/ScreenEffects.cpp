@@ -278,8 +278,8 @@ bool CScript::CmdMoveXyposi(const CommandRow&) {
     if (!s) return true;
     if (!fastForward_ && s->HasContent() && !Endless(*this, n)) {
         const int32_t vx = Increment(s->X(), x, n), vy = Increment(s->Y(), y, n);
-        int64_t fx = int64_t(s->X()) << 16, fy = int64_t(s->Y()) << 16;
-        const int64_t tx = int64_t(x) << 16, ty = int64_t(y) << 16;
+        int64_t fx = int64_t(s->X()) * 65536, fy = int64_t(s->Y()) * 65536;
+        const int64_t tx = int64_t(x) * 65536, ty = int64_t(y) * 65536;
         auto passed = [](int64_t v, int32_t d, int64_t t) {
             return (d > 0 && v >= t) || (d < 0 && v <= t);
         };
