@@ -415,6 +415,33 @@ TEST_F(SceneTest, MissingPicturesAreReportedOrShownAsPlaceholders) {
     EXPECT_STREQ(Name(0), "nothing");
 }
 
+TEST_F(SceneTest, DateDisplayMakesItsTextSprite) {
+    // date_disp2 does not wait; date_disp waits for a click and consumes it.
+    EXPECT_EQ(PresentsOfLast("", "date_disp2 30 40 %y"), 0);
+    ASSERT_TRUE(g_sprites[34]->IsText());
+    EXPECT_EQ(g_sprites[34]->Text(), Sj("２０００"));  // the test clock's year
+    EXPECT_EQ(g_sprites[34]->X(), 30);
+    g_inputPressed = kInputDecide;
+    EXPECT_EQ(PresentsOfLast("", "date_disp 0 0 %m"), 0);
+    EXPECT_EQ(g_inputPressed, 0u);
+    EXPECT_EQ(g_sprites[34]->Text(), Sj("１"));
+}
+
+TEST_F(SceneTest, SnapshotHoldsTheSceneAndFadesOut) {
+    RunAll("def_sp_center 0\nbg1_ red\nsp1_ girl\nbg_effect 3\ntrans_sp4\n");
+    EXPECT_EQ(Flag(2043), 0);
+    EXPECT_STREQ(Name(0), "");
+    EXPECT_FALSE(g_sprites[0]->HasContent());
+    EXPECT_FALSE(g_sprites[10]->HasContent());
+    ASSERT_TRUE(g_sprites[18]->HasContent());
+    // The character and the background, kept in the snapshot; the snapshot is
+    // an opaque box, so it passes the alpha blend once more (x 255 >> 8).
+    EXPECT_EQ(Pixel(5, 590), 0x00FD00u);
+    EXPECT_EQ(Pixel(700, 10), 0xC70000u);
+    EXPECT_EQ(PresentsOfLast("", "fade_sp4"), 16);
+    EXPECT_FALSE(g_sprites[18]->HasContent());
+}
+
 TEST(ContentFileTest, RowsSectionsAndProblems) {
     ContentFile f;
     f.Parse("stray\n[A]\nx = 1, 2\n\n# note\n[b]\n\"q\"\"uote\", \"open\n[a]\ny\n[bad\n");
