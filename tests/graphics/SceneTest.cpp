@@ -139,6 +139,11 @@ TEST_F(SceneTest, FadeInTakesSixteenFramesAtSpeedMinusFourAndTwoAtZero) {
     g_config.effectSpeed = -4;
     EXPECT_EQ(PresentsOfLast("bg1_ red\nset_fade 0 0", "fi2"), 32);
     EXPECT_EQ(g_sprites[0]->Brightness(), 255);
+    // FADE_IN2 steps by a quarter: 64 frames; FADE_STOP goes to 0 at once.
+    EXPECT_EQ(PresentsOfLast("", "fade FADE_IN2"), 64);
+    EXPECT_EQ(PresentsOfLast("", "fade FADE_STOP"), 1);
+    EXPECT_EQ(g_sprites[0]->Brightness(), 0);
+    EXPECT_TRUE(g_sprites[0]->HasContent());
 }
 
 TEST_F(SceneTest, ScenesComposeToTheirPixels) {
