@@ -13,6 +13,7 @@
 #include "graphics/DIB.h"
 #include "graphics/DIBSprite.h"
 #include "graphics/PixelOps.h"
+#include "graphics/Scene.h"
 #include "platform/Encoding.h"
 #include "platform/Globals.h"
 #include "platform/Host.h"
@@ -328,6 +329,9 @@ bool Engine::MenuCommand(const std::string& name) {
     } else if (name == "MnDebugRoot" && g_debugMode) {
         g_ignoreBranches = !g_ignoreBranches;
         host().SetMenuChecked("MnDebugRoot", g_ignoreBranches);
+    } else if (name == "MnMakeCg" && g_debugMode) {
+        g_makePlaceholders = !g_makePlaceholders;
+        host().SetMenuChecked("MnMakeCg", g_makePlaceholders);
     } else if ((name == "MnDebugCopy" || name == "CmDebugCopy") && g_debugMode) {
         if (g_script) g_script->DebugCopyLine();
     } else if ((name == "MnNextScr" || name == "CmNextScr") && g_debugMode) {

@@ -221,6 +221,55 @@ public:
     // or the end of fast-forwarding).
     void RestartRecordedSounds();
 
+    // Scene pictures and transitions (graphics/SceneCommands.cpp).
+    bool CmdBg(const CommandRow& row);
+    bool CmdBgN(const CommandRow& row);
+    bool CmdEv(const CommandRow& row);
+    bool CmdExchg(const CommandRow& row);
+    bool CmdSp(const CommandRow& row);
+    bool CmdSpN(const CommandRow& row);
+    bool CmdFade(const CommandRow& row);
+    bool CmdSpLoop(const CommandRow& row);
+    bool CmdSpWait(const CommandRow& row);
+    bool CmdSetHsv(const CommandRow& row);
+    bool CmdSetRgb(const CommandRow& row);
+    bool CmdMono(const CommandRow& row);
+    bool CmdPosi(const CommandRow& row);
+    bool CmdMask(const CommandRow& row);
+    bool CmdSetFade(const CommandRow& row);
+    bool CmdSetAlpha2(const CommandRow& row);
+    bool CmdEffect(const CommandRow& row);
+    bool CmdBgEffect(const CommandRow& row);
+    // Screen effects (graphics/ScreenEffects.cpp).
+    bool CmdFadeAll(const CommandRow& row);
+    bool CmdMosaic(const CommandRow& row);
+    bool CmdMoveYposi(const CommandRow& row);
+    bool CmdMoveXyposi(const CommandRow& row);
+    bool CmdMoveXyset(const CommandRow& row);
+    bool CmdMoveXywait(const CommandRow& row);
+    bool CmdScroll(const CommandRow& row);
+    bool CmdShake(const CommandRow& row);
+    bool CmdShakeSteps(const CommandRow& row);
+    bool CmdFlash(const CommandRow& row);
+    bool CmdFlashWhite(const CommandRow& row);
+    bool CmdZoom(const CommandRow& row);
+    bool CmdRotate(const CommandRow& row);
+    bool CmdDateDisp(const CommandRow& row);
+    bool CmdTransSp4(const CommandRow& row);
+    bool CmdFadeSp4(const CommandRow& row);
+    bool CmdBlueSky(const CommandRow& row);
+
+    // The common path of the picture commands: records the layer, loads the
+    // picture (or the placeholder) into the slot and runs the transition.
+    bool ShowPicture(int slot, const std::string& name, const std::string& transition, int x,
+                     int y);
+    // Runs a named transition on up to four slots (-1 = absent) with the
+    // step divisor q. Answers false only when the program is quitting.
+    bool RunTransition(const std::string& name, int s0, int s1 = -1, int s2 = -1, int s3 = -1,
+                       int q = 1);
+    // Rebuilds scene layers 0-4 from the record (after fast-forwarding or a load).
+    void RestoreScene();
+
 private:
     bool ChangeScript(const std::string& name, bool endsReplay);
     bool WaitFor(const std::string& duration, bool interruptible);

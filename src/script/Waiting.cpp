@@ -139,7 +139,9 @@ void CScript::EndFastForward() {
     ReleaseSkipIcon();
     SetAutoMode(false);
     SetSkipMode(false);
-    // The affection display is rebuilt from the record here once it exists.
+    // The scene, the page and the recorded sounds come back from the record;
+    // the affection display is rebuilt here once it exists.
+    RestoreScene();
     UpdateNovelDim();
     RedrawPage();
     RestartRecordedSounds();

@@ -28,7 +28,16 @@ public:
     bool IsCtrlDown() override { return ctrlDown; }
 
     int presents = 0;
-    void Present(const PresentFrame&) override { ++presents; now += 16; }
+    bool ctrl = false;          // the Ctrl key held
+    std::vector<int> shakeDy;   // the vertical displacement of every present
+    int lastZoom = 0;
+    void Present(const PresentFrame& f) override {
+        ++presents;
+        now += 16;
+        shakeDy.push_back(f.dy);
+        lastZoom = f.zoom;
+    }
+    bool IsCtrlDown() override { return ctrl; }
     void SetCaption(const std::string& text) override;
     MsgResult MessageBox(const std::string& text, const std::string& cap, MsgButtons,
                          MsgIcon, MsgResult def) override;
