@@ -34,15 +34,17 @@ TEST(SceneRun, TheChapterPlaysToItsEndWithoutReports) {
     SceneGame(dir);
     RunResult r = RunTalex({"--game", dir.path(), "--dump-record", dir / "rec.bin"});
     EXPECT_EQ(r.exitCode, 0) << r.All();
-    // The only report is the end of the script.
-    ASSERT_EQ(r.lines.size(), 1u) << r.All();
-    EXPECT_TRUE(r.HasPrefix("[script-error] scene (")) << r.All();
-    EXPECT_NE(r.lines[0].find("最後まで実行しました"), std::string::npos);
+    // Nothing is reported; the chapter hands over to the story, whose first
+    // message waits for the player (the end of this run).
+    EXPECT_TRUE(r.lines.empty()) << r.All();
     std::string rec = dir.Read("rec.bin");
     ASSERT_EQ(rec.size(), 1930924u);
     auto* data = reinterpret_cast<talex::tagSAVE_DATA*>(rec.data());
-    // The last fade-out cleared every layer.
-    for (int i = 0; i < 5; ++i) EXPECT_STREQ(data->layerNames[i], "") << i;
+    EXPECT_STREQ(data->scriptName, "story");
+    // The chapter's last fade-out cleared every layer; the story shows its
+    // own background.
+    EXPECT_STREQ(data->layerNames[0], "bg01");
+    for (int i = 1; i < 5; ++i) EXPECT_STREQ(data->layerNames[i], "") << i;
 }
 
 TEST(SceneRun, ACharacterStandsOnTheRoomAtTheCentre) {

@@ -37,7 +37,9 @@ TEST(HeadlessRun, DemoGameRunsAndDumpsTheRecord) {
     ASSERT_EQ(rec.size(), 1930924u);
     talex::tagSAVE_DATA* data = reinterpret_cast<talex::tagSAVE_DATA*>(rec.data());
     EXPECT_EQ(data->version, 600);
-    EXPECT_STREQ(data->scriptName, "open");
+    // The title leads through the scenes into the story, whose first message
+    // waits for the player: there the run ends.
+    EXPECT_STREQ(data->scriptName, "story");
     EXPECT_EQ(data->checksum, talex::RecordChecksum(*data));
     std::string shot = ReadAll(out / "shot é.bmp");
     ASSERT_EQ(shot.size(), 54u + 800 * 600 * 3);
@@ -139,5 +141,5 @@ TEST(HeadlessRun, IgnoreBranchesRunsEveryBlockAndTheNextScript) {
     rec = ReadAll(out / "rec.bin");
     data = reinterpret_cast<talex::tagSAVE_DATA*>(rec.data());
     EXPECT_EQ(data->vars['E' - 'A'], 0);
-    EXPECT_STREQ(data->scriptName, "open");
+    EXPECT_STREQ(data->scriptName, "story");
 }

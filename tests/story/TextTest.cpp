@@ -230,11 +230,11 @@ TEST_F(TextTest, EndOfMessageWaitEndsOnClickCtrlAndAuto) {
         ASSERT_TRUE(Load("main"));
         for (int i = 0; i < 5; ++i) ASSERT_TRUE(script_->Step());  // up to the message
         if (c.mode == 0) InputSet(kInputDecide);
-        if (c.mode == 1) testHost().ctrlDown = true;
+        if (c.mode == 1) testHost().ctrl = true;
         if (c.mode == 2) script_->SetAutoMode(true);
         uint32_t before = testHost().now;
         ASSERT_TRUE(script_->Step());  // ret
-        testHost().ctrlDown = false;
+        testHost().ctrl = false;
         EXPECT_FALSE(g_main.quit);
         EXPECT_TRUE(g_message.newPage);  // the page was closed
         EXPECT_TRUE(g_readList.IsRead("scr\\main.scr", 0, false));

@@ -24,8 +24,6 @@ public:
     int desktopW = 1024, desktopH = 768, desktopDepth = 32;
     int driveChoice = -1;
     bool closeRequested = false;
-    bool ctrlDown = false;
-    bool IsCtrlDown() override { return ctrlDown; }
 
     int presents = 0;
     bool ctrl = false;          // the Ctrl key held
