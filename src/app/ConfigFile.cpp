@@ -34,6 +34,8 @@ const Key kKeys[] = {
     I("Display", "Refresh", &Config::refresh),   I("Display", "Time", &Config::timeDisplay),
     B("Display", "Date", &Config::date),         I("Display", "TimeTop", &Config::timeTop),
     I("Display", "DrawWait", &Config::drawWait),
+    B("Display", "IntegerScale", &Config::integerScale),
+    S("Help", "HomePage", &Config::homePage),
 };
 const Key kKeysAfterUser[] = {
     I("Message", "Speed", &Config::messageSpeed),

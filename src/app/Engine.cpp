@@ -25,6 +25,8 @@
 #include "story/Fonts.h"
 #include "story/List.h"
 #include "story/MessageWindow.h"
+#include "story/Choices.h"
+#include "app/EngineInput.h"
 #include "story/SaveLoad.h"
 #include "story/TextLayout.h"
 
@@ -109,6 +111,7 @@ bool Engine::StartUp() {
     // device the buffers play silently.
     CreateSound();
     g_soundService = ServiceSound;
+    if (options_.gamepads) StartPadInput(this);
 
     OpenArchives();
     if (fatal_) return false;
@@ -116,6 +119,7 @@ bool Engine::StartUp() {
     // The read marks; a missing or damaged file never stops the start.
     g_readList.Load(kReadListFile);
     ResetMessageState();
+    ResetChoiceState();
 
     g_script = new CScript;
     if (!g_script->LoadScript("scr\\open.scr", &g_saveData, true) && !g_debugMode) {
@@ -224,6 +228,7 @@ void Engine::ReturnToTitle() {
     g_script->LoadScript("scr\\open.scr", &g_saveData, true);
     ResetSprites();
     ResetMessageState();
+    ResetChoiceState();
     StopAllSound();
     if (g_screen) {
         g_screen->Compose();
@@ -257,6 +262,7 @@ void Engine::Destroy() {
     g_script = nullptr;
     DestroyFonts();
     g_soundService = nullptr;
+    StopPadInput();
     DestroySound();
     DestroySprites();
     if (g_screen) g_screen->Destroy();
@@ -336,6 +342,12 @@ bool Engine::MenuCommand(const std::string& name) {
         if (g_script) g_script->DebugCopyLine();
     } else if ((name == "MnNextScr" || name == "CmNextScr") && g_debugMode) {
         if (g_script) g_script->SkipToNextScript();
+    } else if (name == "MnDebugSelect" && g_debugMode) {
+        g_autoSelect = !g_autoSelect;
+        host().SetMenuChecked("MnDebugSelect", g_autoSelect);
+    } else if (name == "MnNext" || name == "CmNext") {
+        // Fast-forwarding to the next choice; not while one is asked.
+        if (g_script && !g_script->FastForward() && g_choice.displayed == 0) g_script->StartFastForward();
     } else if (name == "MnSkip" || name == "CmSkip") {
         // Auto mode and skip mode exclude each other.
         if (g_script) {
@@ -352,7 +364,7 @@ bool Engine::MenuCommand(const std::string& name) {
     } else {
         // The commands of the message window, saving, play modes and the
         // debug menu arrive with those subsystems.
-        return false;
+        return InputMenuCommand(name);
     }
     return true;
 }

@@ -16,6 +16,7 @@ public:
         std::string iniName = "talex.ini";
         std::vector<std::string> args;  // arguments that are not options
         long maxSteps = -1;         // headless: stop after this many statements
+        bool gamepads = true;       // headless runs take pad buttons from their input only
     };
 
     explicit Engine(Options options);
@@ -40,6 +41,11 @@ public:
     // Files dropped on the window (debug mode only): pictures go to the
     // background or the first character layer. Paths are UTF-8.
     void DropFiles(const std::vector<std::string>& paths);
+    // The right click where the popup menu may open: opens it under its rule
+    // and answers true, else sets Cancel (press and release) and answers false.
+    bool RightClick();
+    // A gamepad button going down or up (see README for the mapping).
+    void PadInput(int button, bool down);
     // Destroys the engine objects in the shutdown order.
     void Destroy();
 
@@ -49,6 +55,8 @@ public:
     const std::string& IniPath() const { return iniPath_; }
 
 private:
+    // The commands of the popup menu, the display, fonts, editor and help.
+    bool InputMenuCommand(const std::string& name);
     void Fatal(const std::string& message);
     void OpenArchives();
     void SaveResumeSlot();

@@ -12,6 +12,8 @@
 #include "platform/QuietHost.h"
 #include "platform/Trace.h"
 #include "script/InputMask.h"
+#include "sound/SdlGamepad.h"
+#include "story/Choices.h"
 
 namespace talex {
 
@@ -37,6 +39,8 @@ bool IsPlayerEvent(InputEvent::Kind k) {
         case InputEvent::MClick:
         case InputEvent::Wheel:
         case InputEvent::Key:
+        case InputEvent::Popup:
+        case InputEvent::Pad:
             return true;
         default:
             return false;
@@ -129,6 +133,14 @@ bool ParseInput(const std::string& content, std::deque<InputEvent>& out, std::st
         } else if (cmd == "menu") {
             e.kind = InputEvent::Menu;
             if (args.size() != 1) return bad("menu needs a control name");
+            e.name = args[0];
+        } else if (cmd == "popup") {
+            e.kind = InputEvent::Popup;
+        } else if (cmd == "pad") {
+            e.kind = InputEvent::Pad;
+            PadButton b;
+            if (args.size() != 1 || !PadButtonFromName(args[0].c_str(), b))
+                return bad("pad needs one of Up Down Left Right A B X Y LB RB Start Back");
             e.name = args[0];
         } else if (cmd == "close") {
             e.kind = InputEvent::Close;
@@ -273,6 +285,20 @@ void HeadlessHost::Deliver(const InputEvent& e) {
                 }
             break;
         }
+        case InputEvent::Popup:
+            // A right click where the popup menu may open; elsewhere Cancel.
+            if (engine_ && !engine_->RightClick())
+                std::fprintf(stderr, "[popup] line %d: no popup menu here\n", e.line);
+            break;
+        case InputEvent::Pad: {
+            PadButton b;
+            if (engine_ && PadButtonFromName(e.name.c_str(), b)) {
+                // A press and a release, as a tap on the button.
+                engine_->PadInput(static_cast<int>(b), true);
+                engine_->PadInput(static_cast<int>(b), false);
+            }
+            break;
+        }
         case InputEvent::Answer:
         case InputEvent::Text:
             break;  // only a dialog takes these
@@ -295,8 +321,10 @@ void HeadlessHost::OnPlayerWait(PlayerWait kind) {
         return;
     }
     if (auto_ && kind != PlayerWait::Idle) {
-        InputSet(kInputDecide);
-        InputRelease(kInputDecide);
+        // At a choice the automatic player first selects the top row.
+        uint32_t bit = kind == PlayerWait::Choice && g_choice.selected < 0 ? kInputDown : kInputDecide;
+        InputSet(bit);
+        InputRelease(bit);
         return;
     }
     EndRun();
@@ -321,9 +349,10 @@ MsgResult HeadlessHost::MessageBox(const std::string& text, const std::string& c
                                    MsgButtons buttons, MsgIcon, MsgResult def) {
     std::fprintf(stderr, "[box] %s | %s\n", ReportLine(caption).c_str(), ReportLine(text).c_str());
     std::fflush(stderr);
-    if (buttons == MsgButtons::Ok) return MsgResult::Ok;
     MsgResult r = def;
     TakeAnswer(r);
+    // An OK-only box takes any answer as its one button.
+    if (buttons == MsgButtons::Ok) return MsgResult::Ok;
     return r;
 }
 
@@ -347,6 +376,12 @@ int HeadlessHost::SelectDrive(const std::vector<std::string>& roots) {
     TakeAnswer(r);
     if (r == MsgResult::Cancel || r == MsgResult::No || roots.empty()) return -1;
     return 0;
+}
+
+void HeadlessHost::ShowPopupMenu() {
+    // The menu stays up for the next `menu` line, which picks its item.
+    std::fprintf(stderr, "[popup] open\n");
+    std::fflush(stderr);
 }
 
 void HeadlessHost::RequestClose() {

@@ -15,7 +15,7 @@ class Engine;
 
 struct InputEvent {
     enum Kind {
-        Click, RClick, MClick, Move, Wheel, Key, Ctrl, Wait, Answer, Text, Menu, Close
+        Click, RClick, MClick, Move, Wheel, Key, Ctrl, Wait, Answer, Text, Menu, Close, Popup, Pad
     } kind;
     int x = -1, y = -1;        // click position, move target
     bool up = false;           // wheel up; ctrl on
@@ -56,6 +56,7 @@ public:
     void DesktopMode(int& w, int& h, int& depth) override;
     int SelectDrive(const std::vector<std::string>& roots) override;
     void RequestClose() override;
+    void ShowPopupMenu() override;
 
     uint64_t Ticks() override { return micros_ / 1000; }
     void Sleep(uint32_t ms) override { Advance(static_cast<uint64_t>(ms) * 1000); }

@@ -89,6 +89,7 @@ int RunHeadless(int argc, char** argv) {
     opts.iniName = IniFileName();
     opts.args = cl.words;
     opts.maxSteps = cl.steps;
+    opts.gamepads = false;
     int code = 0;
     {
         Engine engine(opts);

@@ -15,6 +15,12 @@ constexpr int kCharaRows = 11;
 struct Config {
     // [Display]
     int refresh = 60;
+    // Full screen: the picture scaled by a whole factor (sharp pixels) rather
+    // than to fit with its aspect kept.
+    bool integerScale = false;
+    // [Help] The home page opened from the help menu; the item is hidden
+    // while it is empty.
+    std::string homePage;
     int timeDisplay = 0;
     bool date = false;
     int timeTop = 0;

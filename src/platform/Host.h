@@ -67,6 +67,18 @@ public:
     virtual int SelectDrive(const std::vector<std::string>& roots) = 0;
     // Ask the window to close (the close query runs as for the player's close).
     virtual void RequestClose() = 0;
+    // Shows the right-click popup menu (prepared by the engine) at the pointer;
+    // the item chosen arrives as a menu command.
+    virtual void ShowPopupMenu() {}
+    // Toggles windowed and full-screen display (the popup's CmDisp).
+    virtual void ToggleDisplayMode() {}
+    // Opens a web address or a file with the desktop's default handler, or
+    // starts a program with an argument list (never through a shell); false
+    // when that failed. Texts are CP932.
+    virtual bool OpenWithDesktop(const std::string& target) { return false; }
+    virtual bool StartProgram(const std::string& program, const std::vector<std::string>& args) {
+        return false;
+    }
 };
 
 // Milliseconds, as the engine measures waits and frames.

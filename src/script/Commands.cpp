@@ -47,14 +47,14 @@ const CommandRow kCommands[] = {
     {"\\k", &S::CmdArgsOnly, "", "", 0, 0},
 
     // Choices. Reads its arguments only; the effect comes with the choices.
-    {"window_sel", &S::CmdArgsOnly, "vvvvvvvvvvvnvv", "", 0, 0},
-    {"def_sel", &S::CmdArgsOnly, "t", "", 0, 0},
-    {"def_selmes", &S::CmdArgsOnly, "t", "", 0, 0},
-    {"def_selmes2", &S::CmdArgsOnly, "t", "", 0, 0},
-    {"select", &S::CmdArgsOnly, "v", "", 1, 0},
-    {"select2", &S::CmdArgsOnly, "v", "", 0, 0},
-    {"select_center_on", &S::CmdArgsOnly, "", "", 2045, 1},
-    {"select_center_off", &S::CmdArgsOnly, "", "", 2045, 0},
+    {"window_sel", &S::CmdWindowSel, "vvvvvvvvvvvnvv", "", 0, 0},
+    {"def_sel", &S::CmdDefSel, "t", "", 0, 0},
+    {"def_selmes", &S::CmdDefSelMes, "t", "", 0, 0},
+    {"def_selmes2", &S::CmdDefSelMes, "t", "", 1, 0},
+    {"select", &S::CmdSelect, "v", "", 1, 0},
+    {"select2", &S::CmdSelect, "v", "", 0, 0},
+    {"select_center_on", &S::CmdAutoRet, "", "", 2045, 1},
+    {"select_center_off", &S::CmdAutoRet, "", "", 2045, 0},
 
     // Scene pictures (graphics/SceneCommands.cpp). The fade family's p1 is
     // the step divisor and p2 1 for the characters alone.

@@ -191,6 +191,14 @@ public:
     bool CmdWindowShow(const CommandRow& row); // p2: 0 on, 1 off
     bool CmdCls(const CommandRow& row);
     bool CmdNovel(const CommandRow& row);      // p2: 1 on, 0 off
+    // Choices (story/Choices.cpp).
+    bool CmdDefSel(const CommandRow& row);
+    bool CmdDefSelMes(const CommandRow& row);  // p1: 0 prompt, 1 prompt speaker
+    bool CmdWindowSel(const CommandRow& row);
+    bool CmdSelect(const CommandRow& row);     // p1: 1 shuffled (`select`), 0 in order
+    // Shows the registered choices and waits for the pick: 0 picked (S set),
+    // 1 left for the backlog, 2 title or quit.
+    int SelectChoice(bool shuffle);
 
     // Message window operations offered to other parts of the engine.
     void ShowMessageLine(uint32_t colour);  // lays the line buffer out

@@ -586,6 +586,8 @@ int CScript::MessageWait(int kind) {
                 break;
             }
             if (g_message.windowShown && skippable && (g_inputHeld & kInputCtrl)) break;
+            // The menu's skip to the next choice started while waiting.
+            if (fastForward_) break;
             if (g_message.hiddenByPlayer) {
                 SetAutoMode(false);
                 SetSkipMode(false);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,12 @@ public:
     int SelectDrive(const std::vector<std::string>&) override { return driveChoice; }
     void RequestClose() override { closeRequested = true; }
     int64_t Now() override { return 946684800 + now / 1000; }
+
+    // Called at every pass of a wait for the player (the test plays the player).
+    std::function<void(PlayerWait)> onPlayerWait;
+    void OnPlayerWait(PlayerWait kind) override {
+        if (onPlayerWait) onPlayerWait(kind);
+    }
 
     void Reset();
 };

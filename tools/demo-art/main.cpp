@@ -17,6 +17,8 @@
 
 // The message window's pictures (MessageArt.cpp).
 bool MessageWindowArt(const std::string& out);
+// The choice list's pictures (ChoiceArt.cpp).
+bool ChoiceArt(const std::string& out);
 
 namespace {
 
@@ -125,7 +127,8 @@ int main(int argc, char** argv) {
               Landscape(out + "/cg/bg02.bmp", nightTop, nightHorizon, nightHill, true) &&
               SkipMark(out + "/cg/_Skip.bmp") && Chime(out + "/wav/se01.wav") &&
               MessageWindowArt(out) && DemoMusic(out + "/music01.pcm.wav") &&
-              DemoRainLoop(out + "/wav/loop01.wav") && DrawSceneArt(out);
+              DemoRainLoop(out + "/wav/loop01.wav") && DrawSceneArt(out) &&
+              ChoiceArt(out);
     if (!ok) std::fprintf(stderr, "talex-demo-art: cannot write into %s\n", out.c_str());
     return ok ? 0 : 1;
 }
