@@ -17,7 +17,13 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QActionGroup>
+#include <QDesktopServices>
+#include <QFontDialog>
+#include <QProcess>
 #include <QScreen>
+#include <QUrl>
+#include <cmath>
 #include <QThread>
 #include <QWheelEvent>
 #include <ctime>
@@ -71,8 +77,10 @@ void ScreenView::paintEvent(QPaintEvent*) {
     // Full screen: the picture scaled to fit with its aspect kept, black bars.
     p.fillRect(rect(), Qt::black);
     double scale = std::min(width() / double(kScreenWidth), height() / double(kScreenHeight));
+    // Whole factors keep every pixel square and sharp (never below 1).
+    if (g_config.integerScale) scale = std::max(1.0, std::floor(scale));
     int w = int(kScreenWidth * scale), h = int(kScreenHeight * scale);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!g_config.integerScale) p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRect((width() - w) / 2, (height() - h) / 2, w, h), image_);
 }
 
@@ -89,6 +97,7 @@ TMainForm::TMainForm(Engine::Options options) {
     view_ = new ScreenView(this);
     setCentralWidget(view_);
     BuildMenus();
+    BuildPopupMenu();
     Action("MnHP")->setText(QString::fromUtf8("Pellwick ホームページ(&P)..."));
     // The fast pixel kernels are chosen by the graphics layer's processor check.
     Action("MnDebug")->setVisible(g_debugMode);
@@ -99,6 +108,7 @@ TMainForm::TMainForm(Engine::Options options) {
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     setAttribute(Qt::WA_KeyCompression, false);
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
     setAcceptDrops(g_debugMode);
     debugForm_ = new TDebugForm(this);
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kStartUpEvent)));
@@ -149,6 +159,9 @@ void TMainForm::BuildMenus() {
     AddItem(view, "MnFull16", "全画面(&0)")->setCheckable(true);
     AddItem(view, "MnFull32", "")->setVisible(false);
 
+    view->addSeparator();
+    AddItem(view, "MnIntegerScale", "全画面を整数倍で拡大(&I)")->setCheckable(true);
+
     QMenu* setting = submenu("MnSetting", "設定(&O)");
     AddItem(setting, "MnFontNormal", "標準のフォント(&N)");
     AddItem(setting, "MnFont", "フォントの設定(&F)...");
@@ -176,13 +189,108 @@ void TMainForm::BuildMenus() {
     // The engine enables these when they can act.
     for (const char* n : {"MnQLoad", "MnQSave", "MnNext", "MnPrev"}) Action(n)->setEnabled(false);
     // Items whose subsystems do not exist yet stay disabled.
-    for (const char* n : {"MnSkip2", "MnSkip", "MnFontNormal", "MnFont", "MnOption", "MnKeyHelp",
-                          "MnHP", "MnNowLine", "MnEditor", "MnFlag", "MnJump", "MnOmake",
-                          "MnMakeCg", "MnDebugSelect"})
+    for (const char* n : {"MnSkip2", "MnSkip", "MnOption", "MnKeyHelp",
+                          "MnNowLine", "MnFlag", "MnJump", "MnOmake",
+                          "MnMakeCg"})
         Action(n)->setEnabled(false);
 }
 
+void TMainForm::BuildPopupMenu() {
+    popup_ = new QMenu(this);
+    popup_->setObjectName("PopupMenu1");
+    AddItem(popup_, "MnNone", "キャンセル(&A)");
+    popup_->addSeparator();
+    AddItem(popup_, "CmHide", "ウィンドウを隠す(&X)");
+    AddItem(popup_, "CmLogClose", "バックログを終了(&X)");
+    AddItem(popup_, "CmLoadClose", "セーブ・ロードを終了(&X)");
+    popup_->addSeparator();
+    AddItem(popup_, "CmQLoad", "クイックロード(&1)");
+    AddItem(popup_, "CmQSave", "クイックセーブ(&2)");
+    AddItem(popup_, "CmNext", "次の選択肢へ(&N)");
+    AddItem(popup_, "CmPrev", "最後に選択した選択肢へ(&P)");
+    AddItem(popup_, "MnWinDef", "ウィンドウを標準の位置へ(&D)");
+    Action("MnWinDef")->setVisible(false);
+    Action("MnWinDef")->setEnabled(false);
+    QMenu* drag = popup_->addMenu(QString::fromUtf8("ウィンドウの移動(&W)"));
+    drag->menuAction()->setObjectName("CmWinDrag");
+    actions_.insert("CmWinDrag", drag->menuAction());
+    auto* group = new QActionGroup(drag);
+    for (auto [n, c] : {std::pair{"CmWinDragNone", "不可(&N)"}, std::pair{"CmWinDragFree", "自由移動(&F)"},
+                        std::pair{"CmWinDragUpDown", "上下のみ(&U)"}}) {
+        QAction* a = AddItem(drag, n, c);
+        a->setCheckable(true);
+        group->addAction(a);
+    }
+    drag->menuAction()->setVisible(false);
+    drag->menuAction()->setEnabled(false);
+    popup_->addSeparator();
+    AddItem(popup_, "CmOption", "オプション(&O)...")->setEnabled(false);
+    AddItem(popup_, "CmDisp", "ウィンドウ⇔全画面(&S)");
+    popup_->addSeparator();
+    AddItem(popup_, "CmTitle", "タイトル画面に戻る(&T)");
+    AddItem(popup_, "CmExit", "ゲームの終了(&X)");
+    popup_->addSeparator();
+    AddItem(popup_, "CmNowLine", "実行中の行(&L)...")->setEnabled(false);
+    AddItem(popup_, "CmDebugCopy", "行をコピー(&C)");
+    AddItem(popup_, "CmEditor", "エディタで開く(&E)");
+    AddItem(popup_, "CmFlag", "フラグ(&F)...")->setEnabled(false);
+    AddItem(popup_, "CmJump", "指定行番号までスキップ(&J)...")->setEnabled(false);
+    AddItem(popup_, "CmNextScr", "次のスクリプトまでスキップ(&N)");
+}
+
+void TMainForm::ShowPopupMenu() {
+    if (!popup_) return;
+    // Modal, as the window's own popup menus are: the engine waits meanwhile.
+    popup_->exec(QCursor::pos());
+}
+
+void TMainForm::ToggleDisplayMode() {
+    if (!g_screen) return;
+    g_screen->SetWindowed(!g_screen->Windowed());
+    SetDisplayMode(g_screen->Windowed());
+    Action("MnWindow")->setChecked(g_screen->Windowed());
+    Action("MnFull16")->setChecked(!g_screen->Windowed());
+}
+
+bool TMainForm::OpenWithDesktop(const std::string& target) {
+    QString t = Q(target);
+    QUrl url = t.contains("://") ? QUrl(t) : QUrl::fromLocalFile(t);
+    return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+bool TMainForm::StartProgram(const std::string& program, const std::vector<std::string>& args) {
+    QStringList list;
+    for (const std::string& a : args) list << Q(a);
+    // An argument list: no shell ever reads these texts.
+    return QProcess::startDetached(Q(program), list);
+}
+
+void TMainForm::ChooseFont() {
+    bool ok = false;
+    QFont initial(Q(g_main.fontName));
+    initial.setBold(g_main.fontStyle & 1);
+    initial.setItalic(g_main.fontStyle & 2);
+    QFont f = QFontDialog::getFont(&ok, initial, this);
+    if (!ok) return;
+    // The size is always the message size; of the styles only bold and
+    // italic count, and any other combination keeps the style there was.
+    bool bold = f.bold(), italic = f.italic();
+    bool other = f.underline() || f.strikeOut();
+    if (!other) g_main.fontStyle = (bold ? 1 : 0) | (italic ? 2 : 0);
+    g_main.fontName = Utf8ToCp932(f.family().toStdString());
+    engine_->MenuCommand("MnFontApplied");
+}
+
 void TMainForm::MenuClick(const QString& name) {
+    if (name == "MnFont") {
+        ChooseFont();
+        return;
+    }
+    if (name == "MnIntegerScale") {
+        g_config.integerScale = Action("MnIntegerScale")->isChecked();
+        view_->update();
+        return;
+    }
     if (name == "MnAbout") {
         QMessageBox::about(this, QString::fromUtf8("バージョン情報"),
                            QString::fromUtf8("トワイリヨ\nTALEX ver 2.70"));
@@ -210,6 +318,9 @@ bool TMainForm::event(QEvent* e) {
             activateWindow();
             if (engine_->StartUp()) {
                 ApplyConfiguredCursor();
+                // Our settings: the home page item only with an address, the scaling choice.
+                Action("MnHP")->setVisible(!g_config.homePage.empty());
+                Action("MnIntegerScale")->setChecked(g_config.integerScale);
                 QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kRunLoopEvent)));
             }
             update();
@@ -307,10 +418,8 @@ void TMainForm::mouseReleaseEvent(QMouseEvent* e) {
     } else if (e->button() == Qt::MiddleButton) {
         InputRelease(kInputHome);
     } else if (e->button() == Qt::RightButton) {
-        // The popup menu arrives with the message window; until then a right
-        // click is always Cancel.
-        InputSet(kInputCancel);
-        InputRelease(kInputCancel);
+        // The popup menu where its rule allows; otherwise the click is Cancel.
+        engine_->RightClick();
     }
 }
 
@@ -318,6 +427,12 @@ void TMainForm::mouseMoveEvent(QMouseEvent* e) {
     QPoint p = view_->mapFrom(this, e->position().toPoint());
     g_main.mouseX = p.x();
     g_main.mouseY = p.y();
+    // Full screen: the menu bar shows while the pointer is in the top 8 rows.
+    if (isFullScreen() || (g_screen && !g_screen->Windowed())) {
+        int y = mapFromGlobal(e->globalPosition().toPoint()).y();
+        bool show = y <= 8 || (menuBar()->isVisible() && y < menuBar()->height());
+        if (menuBar()->isVisible() != show) menuBar()->setVisible(show);
+    }
 }
 
 void TMainForm::wheelEvent(QWheelEvent* e) {
@@ -453,6 +568,7 @@ void TMainForm::RequestClose() { close(); }
 void TMainForm::SetDisplayMode(bool windowed) {
     if (windowed) {
         if (isFullScreen()) showNormal();
+        menuBar()->setVisible(true);
         view_->setFixedSize(kScreenWidth, kScreenHeight);
         layout()->setSizeConstraint(QLayout::SetFixedSize);
         adjustSize();
@@ -469,6 +585,8 @@ void TMainForm::SetDisplayMode(bool windowed) {
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         view_->setMinimumSize(kScreenWidth, kScreenHeight);
         view_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        // The menu bar stays hidden until the pointer reaches the top edge.
+        menuBar()->setVisible(false);
         showFullScreen();
         // Without a window manager the full-screen state alone does nothing.
         if (QScreen* s = screen()) setGeometry(s->geometry());

@@ -67,6 +67,11 @@ public:
     int SelectDrive(const std::vector<std::string>& roots) override;
     void RequestClose() override;
     void SetDisplayMode(bool windowed) override;
+    void ShowPopupMenu() override;
+    void ToggleDisplayMode() override;
+    bool OpenWithDesktop(const std::string& target) override;
+    bool StartProgram(const std::string& program, const std::vector<std::string>& args) override;
+    QMenu* PopupMenu() const { return popup_; }
 
     // Uses the cursor file of the settings when they ask for one.
     void ApplyConfiguredCursor();
@@ -95,11 +100,14 @@ private:
     QAction* AddItem(QMenu* menu, const char* name, const char* caption,
                      const QKeySequence& shortcut = QKeySequence());
     void MenuClick(const QString& name);
+    void BuildPopupMenu();
+    void ChooseFont();
 
     std::unique_ptr<Engine> engine_;
     ScreenView* view_ = nullptr;
     TDebugForm* debugForm_ = nullptr;
     QMap<QString, QAction*> actions_;
+    QMenu* popup_ = nullptr;
     bool inRunLoop_ = false;
     qint64 nextPresentMicros_ = 0;  // steady clock: the earliest next present
 };

@@ -1,5 +1,5 @@
-// The choice list's pictures for the demo game: the row background (BMP,
-// translucent by [Window] Alpha), its frame and the highlight of the
+// The choice list's pictures for the demo game: the row background
+// (translucent by [Window] Alpha), its frame and the highlight of the
 // selected row (PSD with transparency), and the icon bar's next-choice icon.
 #include <algorithm>
 #include <cstdint>
@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "graphics/DIBitmap.h"
 
 namespace {
 
@@ -85,20 +84,11 @@ int EdgeDistance(int x, int y) {
     return std::min(std::min(x - kBandLeft, kBandRight - 1 - x), std::min(y, kRowH - 1 - y));
 }
 
-bool RowBackground(const std::string& path) {
-    talex::CDIBitmap bmp;
-    if (!bmp.Create(kRowW, kRowH, 1, true)) return false;
-    uint32_t* px = bmp.Pixels(0);
-    for (int y = 0; y < kRowH; ++y)
-        for (int x = 0; x < kRowW; ++x) {
-            bool inside = x >= kBandLeft && x < kBandRight;
-            int k = inside ? 30 + y : 0;
-            // Outside the band the picture is black: the alpha keeps it see-through.
-            px[y * kRowW + x] = inside ? 0xFF000000u | uint32_t(k / 2) << 16 | uint32_t(k / 2) << 8 |
-                                             uint32_t(60 + k)
-                                       : 0xFF000000u;
-        }
-    return bmp.SaveBmp(path, 0, 0, false);
+// The row's band; outside it the picture is transparent.
+uint32_t RowBackground(int x, int y) {
+    if (x < kBandLeft || x >= kBandRight) return 0;
+    int k = 30 + y;
+    return Rgba(k / 2, k / 2, 60 + k, 255);
 }
 
 uint32_t RowFrame(int x, int y) {
@@ -131,7 +121,8 @@ uint32_t NextIcon(int frame, int x, int y) {
 
 bool ChoiceArt(const std::string& out) {
     const std::string cg = out + "/cg/";
-    return RowBackground(cg + "_WinSel.bmp") &&
+    return WriteLayeredPsd(cg + "_WinSel.psd", kRowW, kRowH, 1,
+                           [](int, int x, int y) { return RowBackground(x, y); }) &&
            WriteLayeredPsd(cg + "_WinSel_F.psd", kRowW, kRowH, 1,
                            [](int, int x, int y) { return RowFrame(x, y); }) &&
            WriteLayeredPsd(cg + "_WinSel_S.psd", kRowW, kRowH, 1,
