@@ -125,7 +125,8 @@ TEST(HeadlessRun, BadScriptsAreReportedNotFatal) {
 
 TEST(HeadlessRun, IgnoreBranchesRunsEveryBlockAndTheNextScript) {
     TempDir out;
-    out.Write("input", "menu MnDebugRoot\n");
+    // The choices on the way are taken by the debug menu's automatic choice.
+    out.Write("input", "menu MnDebugRoot\nmenu MnDebugSelect\n");
     RunResult r = RunTalex({"--input", out / "input", "--dump-record", out / "rec.bin",
                             "OpenDebugMode"});
     EXPECT_EQ(r.exitCode, 0) << r.All();

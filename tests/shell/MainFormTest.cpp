@@ -72,7 +72,7 @@ TEST_F(MainFormTest, MenuCaptionsShortcutsAndStates) {
         {"MnPrev", "最後に選択した選択肢へ(&P)", "Shift+Up", false},
         {"MnView", "表示(&V)", "", true},
         {"MnWindow", "ウィンドウ(&W)", "", true},
-        {"MnHP", "Pellwick ホームページ(&P)...", "", false},
+        {"MnHP", "Pellwick ホームページ(&P)...", "", true},  // hidden while no address is set
         {"MnDebug", "デバッグ(&D)", "", true},
         {"MnDebugCopy", "行をコピー(&C)", "Alt+C", true},
         {"MnNextScr", "次のスクリプトまでスキップ(&N)", "Alt+N", true},
