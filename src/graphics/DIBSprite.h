@@ -116,7 +116,7 @@ public:
 
     int Number() const { return number_; }
     const std::string& FileName() const { return fileName_; }
-    uint32_t LoadTime() const { return loadTime_; }
+    uint64_t LoadTime() const { return loadTime_; }
     uint8_t Modified() const { return modified_; }
 
 private:
@@ -144,7 +144,7 @@ private:
     uint8_t stopAtEnd_ = 0;
     uint8_t animate_ = 1;
     int frameDelay_ = 1, countdown_ = 1;
-    uint32_t loadTime_ = 0;
+    uint64_t loadTime_ = 0;
     std::string fileName_;
     uint8_t grey_ = 0;
     uint8_t textStyleFlag_ = 0;

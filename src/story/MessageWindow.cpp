@@ -49,16 +49,6 @@ void ReleaseSlot(int n) {
     if (CDIBSprite* s = Slot(n)) s->Release();
 }
 
-// The clock in 64 bits: a 32-bit tick count that wraps is carried over.
-uint64_t Ticks64() {
-    static uint32_t last = 0;
-    static uint64_t high = 0;
-    uint32_t now = clock().Ticks();
-    if (now < last) high += uint64_t(1) << 32;
-    last = now;
-    return high | now;
-}
-
 std::string FixedString(const char* field, size_t size) {
     return std::string(field, strnlen(field, size));
 }
@@ -575,10 +565,10 @@ int CScript::MessageWait(int kind) {
         // on screen, with its return icon, before the player is asked.
         if (retReady && !g_message.hiddenByPlayer) ret->SetVisible(1);
         Redraw();
-        const uint64_t start = Ticks64();
+        const uint64_t start = clock().Ticks();
         int hovered = -1;
         for (;;) {
-            const uint64_t frameStart = Ticks64();
+            const uint64_t frameStart = clock().Ticks();
             bool passive = autoMode_ || skipMode_ || (g_inputHeld & kInputCtrl);
             if (!passive) host().OnPlayerWait(PlayerWait::Input);
             if (Poll(false)) {
@@ -592,7 +582,7 @@ int CScript::MessageWait(int kind) {
                 SetAutoMode(false);
                 SetSkipMode(false);
             }
-            const uint64_t elapsed = Ticks64() - start;
+            const uint64_t elapsed = clock().Ticks() - start;
             if (skipMode_ && elapsed >= uint64_t(std::max(g_config.skip2Wait, 0)) * 4 &&
                 (host().IsActive() || g_config.noActive))
                 break;
@@ -665,7 +655,7 @@ int CScript::MessageWait(int kind) {
             if (retReady && !ret->Visible() && !g_message.hiddenByPlayer) ret->SetVisible(1);
             if (retReady) g_screen->Invalidate();
             Redraw();
-            uint64_t spent = Ticks64() - frameStart;
+            uint64_t spent = clock().Ticks() - frameStart;
             if (spent < kFrameMs) clock().Sleep(static_cast<uint32_t>(kFrameMs - spent));
         }
         textWait = false;
