@@ -118,12 +118,13 @@ TEST_F(MainFormTest, PresentsArePacedToTheDisplayFrame) {
     f.pixels = px.data();
     f.width = 800;
     f.height = 600;
-    form_->Present(f);
+    // Timed from before the first present, so a slow first repaint on a busy
+    // machine cannot eat into the frames that follow: four presents are
+    // three frame periods apart at least (50 ms at 60 Hz).
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 3; ++i) form_->Present(f);
+    for (int i = 0; i < 4; ++i) form_->Present(f);
     auto elapsed = std::chrono::steady_clock::now() - start;
-    // Three more frames at 60 Hz take at least 50 ms.
-    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 48);
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count(), 3 * 16667);
 }
 
 TEST_F(MainFormTest, ComingBackToFullScreenAsksForARedraw) {
