@@ -32,6 +32,9 @@ public:
     // bounds (0, 0, width, height); with `opaque`, every alpha byte is 255
     // and useAlpha is set. The frame count is left as it was.
     bool Create(int width, int height, int frames, bool opaque);
+    // The same without clearing the pixels, for a reader that writes every
+    // pixel of every frame itself (or clears what it does not).
+    bool CreateUncleared(int width, int height, int frames);
     void Free();
     bool IsValid() const { return frameCountAllocated_ > 0; }
     int Width() const { return IsValid() ? width_ : 0; }
@@ -64,6 +67,9 @@ public:
     // scrambled by the archive must be undone by the caller); `fileName`
     // names the picture in messages.
     bool LoadPsdFromMemory(std::vector<uint8_t> bytes, const std::string& fileName);
+    // The same on bytes the caller owns; unpacked documents are read in
+    // place, without a copy.
+    bool LoadPsdFromMemory(const uint8_t* data, size_t size, const std::string& fileName);
     bool LoadBmpFromMemory(std::vector<uint8_t> bytes, const std::string& fileName);
 
     // Writes a frame as a 24-bit BMP: size type 0 (and unknown types) at the
@@ -74,6 +80,7 @@ public:
     bool SaveBmp(const std::string& fileName, int frame, int sizeType, bool alphaAsGrey) const;
 
 private:
+    bool Allocate(int width, int height, int frames, bool opaque, bool clear);
     bool DecodeBmp(const std::vector<uint8_t>& data, const std::string& fileName);
 
     int width_ = 0;
