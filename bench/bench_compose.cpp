@@ -107,6 +107,8 @@ void BM_ComposeFast(benchmark::State& state) {
     Scene& s = TheScene();
     g_mmxAvailable = FastKernelsBuilt();
     for (auto _ : state) {
+        // Nothing changes between frames here: composing is asked for.
+        s.screen.Invalidate();
         s.screen.Compose();
         benchmark::DoNotOptimize(s.screen.BackBuffer()->Pixels(0));
     }
@@ -118,6 +120,8 @@ void BM_ComposePlain(benchmark::State& state) {
     Scene& s = TheScene();
     g_mmxAvailable = false;
     for (auto _ : state) {
+        // Nothing changes between frames here: composing is asked for.
+        s.screen.Invalidate();
         s.screen.Compose();
         benchmark::DoNotOptimize(s.screen.BackBuffer()->Pixels(0));
     }

@@ -44,6 +44,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
             if (!needValue(i, out.dumpRecord)) return false;
         } else if (a == "--screenshot") {
             if (!needValue(i, out.screenshot)) return false;
+        } else if (a == "--frame-log") {
+            if (!needValue(i, out.frameLog)) return false;
+        } else if (a == "--compose-every-frame") {
+            out.composeEveryFrame = true;
         } else if (a.size() > 1 && a[0] == '-') {
             error = "unknown option " + a;
             return false;
@@ -53,8 +57,9 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
     }
     if (!out.headless && (!out.inputFile.empty() || out.autoPlay || out.steps >= 0 ||
                           !out.startTime.empty() || !out.dumpRecord.empty() ||
-                          !out.screenshot.empty())) {
-        error = "--input, --auto, --steps, --time, --dump-record and --screenshot need --headless";
+                          !out.screenshot.empty() || !out.frameLog.empty())) {
+        error = "--input, --auto, --steps, --time, --dump-record, --screenshot and --frame-log need "
+                "--headless";
         return false;
     }
     if (!out.inputFile.empty() && out.autoPlay) {

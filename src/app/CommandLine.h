@@ -17,6 +17,9 @@ struct CommandLine {
     std::string startTime;          // YYYY-MM-DDTHH:MM:SS
     std::string dumpRecord;
     std::string screenshot;
+    std::string frameLog;           // --frame-log: one line per display frame
+    // Compose and present every frame, changed or not (window and headless).
+    bool composeEveryFrame = false;
 };
 
 // Parses argv; on a bad argument answers false with a message in `error`.

@@ -15,6 +15,7 @@
 namespace talex {
 
 CDIB* g_screen = nullptr;
+bool g_composeEveryFrame = false;
 
 bool CDIB::Create() {
     back_.reset(new (std::nothrow) CDIBitmap);
@@ -27,6 +28,7 @@ bool CDIB::Create() {
         ShowSystemError("SCRIPT", 98, Sj("バックバッファが作れない"), "");
         return false;
     }
+    invalidated_ = presentPending_ = true;
     return true;
 }
 
@@ -38,12 +40,15 @@ void CDIB::Destroy() {
 
 bool CDIB::SetZoom(int level) {
     if (!IsValid()) return false;
-    zoom_ = std::clamp(level, 0, 255);
+    const int z = std::clamp(level, 0, 255);
+    presentPending_ |= z != zoom_;
+    zoom_ = z;
     return true;
 }
 
 bool CDIB::SetFill(bool on, int r, int g, int b) {
     if (!IsValid()) return false;
+    invalidated_ = true;
     fill_ = on;
     if (on) {
         fillR_ = r;
@@ -55,13 +60,36 @@ bool CDIB::SetFill(bool on, int r, int g, int b) {
 
 bool CDIB::Compose() {
     if (!IsValid()) return false;
+    // The flags are compared, not trusted to be reported: scripts write
+    // them straight into the record.
+    Inputs now;
+    now.generation = SceneGeneration();
+    now.letterboxTop = g_saveData.flags[kFlagLetterboxTop];
+    now.letterboxBottom = g_saveData.flags[kFlagLetterboxBottom];
+    now.dim = g_saveData.flags[kFlagDim];
+    now.dim2 = g_saveData.flags[kFlagDim2];
+    now.fast = g_mmxAvailable;
+    bool changed = g_composeEveryFrame || invalidated_ || !(now == composedFrom_);
+    for (int i = 0; i < kSpriteCount && !changed; ++i) changed = g_sprites[i] && g_sprites[i]->Active();
+    if (!changed) return true;
+    composedFrom_ = now;
+    invalidated_ = false;
+    presentPending_ = true;
     uint32_t* px = back_->Pixels(0);
     const size_t count = size_t(kScreenWidth) * kScreenHeight;
     if (fill_) {
         talex::Fill(px, fillR_, fillG_, fillB_, 0, count);
         return true;
     }
-    std::memset(px, 0, count * 4);
+    // The first picture drawn usually covers the whole screen opaquely;
+    // only when it does not is the screen cleared before the scene.
+    bool covered = false;
+    for (int i = 0; i < 30 && g_sprites[i]; ++i) {
+        if (!g_sprites[i]->Visible() || !g_sprites[i]->HasContent()) continue;
+        covered = g_sprites[i]->CoversTarget(kScreenWidth, kScreenHeight);
+        break;
+    }
+    if (!covered) std::memset(px, 0, count * 4);
     for (int i = 0; i < 30; ++i)
         if (g_sprites[i]) g_sprites[i]->Draw(back_.get(), false);
 
@@ -89,6 +117,11 @@ bool CDIB::Compose() {
 
 void CDIB::Present() {
     if (!IsValid()) return;
+    if (!presentPending_ && !g_composeEveryFrame) {
+        host().PresentUnchanged();
+        return;
+    }
+    presentPending_ = false;
     PresentFrame f;
     f.pixels = back_->Pixels(0);
     f.width = kScreenWidth;

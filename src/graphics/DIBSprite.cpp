@@ -28,13 +28,24 @@ int32_t Saturate(int64_t v) {
 
 }  // namespace
 
-void SetTextRenderer(TextRenderer renderer) { g_textRenderer = renderer; }
+namespace {
+uint64_t g_sceneGeneration = 1;
+}  // namespace
+
+void NoteSceneChange() { ++g_sceneGeneration; }
+uint64_t SceneGeneration() { return g_sceneGeneration; }
+
+void SetTextRenderer(TextRenderer renderer) {
+    g_textRenderer = renderer;
+    NoteSceneChange();
+}
 
 CDIBSprite::CDIBSprite(int number) : number_(number) {}
 
-CDIBSprite::~CDIBSprite() = default;
+CDIBSprite::~CDIBSprite() { NoteSceneChange(); }
 
 void CDIBSprite::Release() {
+    NoteSceneChange();
     image_.reset();
     hasText_ = false;
     std::string().swap(text_);
@@ -57,6 +68,7 @@ void CDIBSprite::Release() {
 }
 
 void CDIBSprite::ResetDisplay() {
+    NoteSceneChange();
     loadTime_ = clock().Ticks();
     visible_ = 1;
     x_ = y_ = 0;
@@ -74,6 +86,7 @@ void CDIBSprite::ResetDisplay() {
 }
 
 bool CDIBSprite::Load(const std::string& fileName) {
+    NoteSceneChange();
     if (modified_ || !image_ || !EqualsNoCase(fileName, fileName_)) {
         Release();
         fileName_ = fileName.substr(0, 255);
@@ -97,6 +110,7 @@ bool CDIBSprite::Load(const std::string& fileName) {
 }
 
 bool CDIBSprite::CreateBox(int width, int height, int frames, bool opaque) {
+    NoteSceneChange();
     Release();
     image_.reset(new (std::nothrow) CDIBitmap);
     if (!image_ || !image_->Create(width, height, frames, opaque)) {
@@ -115,6 +129,7 @@ bool CDIBSprite::CreateBox(int width, int height, int frames, bool opaque) {
 
 bool CDIBSprite::CreateText(const std::string& text, void* font, uint32_t colour, int textSize,
                             int width, int height, uint8_t styleFlag) {
+    NoteSceneChange();
     Release();
     text_ = text;
     hasText_ = true;
@@ -132,6 +147,7 @@ bool CDIBSprite::CreateText(const std::string& text, void* font, uint32_t colour
 }
 
 bool CDIBSprite::SetPosition(int x, int y) {
+    NoteSceneChange();
     x_ = targetX_ = ToFixed(x);
     y_ = targetY_ = ToFixed(y);
     initialX_ = x;
@@ -141,6 +157,7 @@ bool CDIBSprite::SetPosition(int x, int y) {
 
 bool CDIBSprite::SetVelocity(int vx, int vy) {
     if (!HasContent()) return false;
+    NoteSceneChange();
     vx_ = vx;
     vy_ = vy;
     return true;
@@ -148,6 +165,7 @@ bool CDIBSprite::SetVelocity(int vx, int vy) {
 
 bool CDIBSprite::SetTarget(int x, int y) {
     if (!HasContent()) return false;
+    NoteSceneChange();
     targetX_ = ToFixed(static_cast<int16_t>(x));
     targetY_ = ToFixed(static_cast<int16_t>(y));
     return true;
@@ -155,12 +173,14 @@ bool CDIBSprite::SetTarget(int x, int y) {
 
 bool CDIBSprite::SetOpacityStep(int step) {
     if (!HasContent()) return false;
+    NoteSceneChange();
     opacityStep_ = step;
     return true;
 }
 
 bool CDIBSprite::SetBrightnessStep(int step) {
     if (!HasContent()) return false;
+    NoteSceneChange();
     brightnessStep_ = step;
     return true;
 }
@@ -170,54 +190,63 @@ int CDIBSprite::Y() const { return HasContent() ? y_ / 65536 : kScreenH; }
 
 bool CDIBSprite::SetBrightness(int v) {
     if (!HasContent()) return false;
+    NoteSceneChange();
     brightness_ = std::clamp(v, 0, 255);
     return true;
 }
 
 bool CDIBSprite::SetOpacity(int v) {
     if (!HasContent()) return false;
+    NoteSceneChange();
     opacity_ = std::clamp(v, 0, 255);
     return true;
 }
 
 bool CDIBSprite::SetMosaic(int v) {
     if (!HasContent()) return false;
+    NoteSceneChange();
     mosaic_ = std::clamp(v, 0, 255);
     return true;
 }
 
 bool CDIBSprite::SetRotation(int degrees) {
     if (!HasContent()) return false;
+    NoteSceneChange();
     rotation_ = degrees;
     return true;
 }
 
 bool CDIBSprite::SetVisible(uint8_t v) {
     if (!HasContent()) return false;
+    NoteSceneChange();
     visible_ = v;
     return true;
 }
 
 bool CDIBSprite::SetStopAtEnd(uint8_t v) {
     if (!HasContent()) return false;
+    NoteSceneChange();
     stopAtEnd_ = v;
     return true;
 }
 
 bool CDIBSprite::StopAnimation(uint8_t stop) {
     if (!HasContent()) return false;
+    NoteSceneChange();
     animate_ = stop ? 0 : 1;
     return true;
 }
 
 bool CDIBSprite::SetFrameDelay(int ticks) {
     if (!HasContent()) return false;
+    NoteSceneChange();
     frameDelay_ = countdown_ = ticks;
     return true;
 }
 
 bool CDIBSprite::SetFrame(int n) {
     if (!HasContent()) return false;
+    NoteSceneChange();
     frame_ = n > 0 ? std::min(n, frameCount_ - 1) : 0;
     if (frame_ < 0) frame_ = 0;
     return true;
@@ -225,12 +254,14 @@ bool CDIBSprite::SetFrame(int n) {
 
 bool CDIBSprite::SetUseAlpha(uint8_t v) {
     if (!image_) return false;
+    NoteSceneChange();
     image_->SetUseAlpha(v);
     return true;
 }
 
 bool CDIBSprite::SetGrey(uint8_t v) {
     if (!HasContent()) return false;
+    NoteSceneChange();
     grey_ = v;
     return true;
 }
@@ -249,6 +280,7 @@ bool CDIBSprite::ApplyRgb(int redPercent, int greenPercent, int bluePercent) {
     ScaleRgb(image_->Pixels(0), size_t(image_->Width()) * image_->Height(), redPercent,
              greenPercent, bluePercent);
     modified_ = 1;
+    NoteSceneChange();
     return true;
 }
 
@@ -257,6 +289,7 @@ bool CDIBSprite::ApplyHsv(int hueDegrees, int saturationPercent, int valuePercen
     ShiftHsv(image_->Pixels(0), size_t(image_->Width()) * image_->Height(), hueDegrees,
              saturationPercent, valuePercent);
     modified_ = 1;
+    NoteSceneChange();
     return true;
 }
 
@@ -273,6 +306,7 @@ bool CDIBSprite::CopyFrom(const CDIBitmap* source, int sx, int sy, int sourceFra
     const int sw = source->Width(), shh = source->Height();
     if (width < 0) width = dw;
     if (height < 0) height = dh;
+    NoteSceneChange();
     // Only pixels that exist on both sides are copied.
     const int x0 = std::max(0, -sx), y0 = std::max(0, -sy);
     const int x1 = std::min({width, dw, sw - sx});
@@ -283,6 +317,31 @@ bool CDIBSprite::CopyFrom(const CDIBitmap* source, int sx, int sy, int sourceFra
                     size_t(x1 - x0) * 4);
     }
     return true;
+}
+
+namespace {
+
+// One tick of motion along one axis: stop at the target once it has been passed.
+int32_t Moved(int32_t pos, int32_t v, int32_t target) {
+    const int32_t next = Saturate(int64_t(pos) + v);
+    return (v > 0 && next > target) || (v < 0 && next < target) ? target : next;
+}
+
+}  // namespace
+
+bool CDIBSprite::CoversTarget(int targetWidth, int targetHeight) const {
+    if (!visible_ || hasText_ || !image_ || image_->UseAlpha() || grey_ || mosaic_ >= 16 ||
+        rotation_ != 0 || !image_->Pixels(frame_))
+        return false;
+    FrameBounds b = image_->Bounds(frame_);
+    const int iw = image_->Width(), ih = image_->Height();
+    b.left = std::clamp(b.left, 0, iw);
+    b.top = std::clamp(b.top, 0, ih);
+    b.width = std::clamp(b.width, 0, iw - b.left);
+    b.height = std::clamp(b.height, 0, ih - b.top);
+    const int64_t dx = int64_t(Moved(x_, vx_, targetX_) / 65536) + b.left;
+    const int64_t dy = int64_t(Moved(y_, vy_, targetY_) / 65536) + b.top;
+    return dx <= 0 && dy <= 0 && dx + b.width >= targetWidth && dy + b.height >= targetHeight;
 }
 
 bool CDIBSprite::Draw(CDIBitmap* target, bool record) {
@@ -391,7 +450,16 @@ bool CDIBSprite::Draw(CDIBitmap* target, bool record) {
     return true;
 }
 
+bool CDIBSprite::Active() const {
+    if (!visible_ || !image_ || hasText_) return false;
+    if (vx_ || vy_ || opacityStep_ || brightnessStep_) return true;
+    // An animation shows a new frame from time to time unless it stopped
+    // on its last one.
+    return animate_ && countdown_ > 0 && frameCount_ > 1 && !(stopAtEnd_ && frame_ == frameCount_ - 1);
+}
+
 void CreateSprites() {
+    NoteSceneChange();
     for (int i = 0; i < kSpriteCount; ++i)
         if (!g_sprites[i]) g_sprites[i] = new CDIBSprite(i);
 }
@@ -402,6 +470,7 @@ void ResetSprites() {
 }
 
 void DestroySprites() {
+    NoteSceneChange();
     for (CDIBSprite*& s : g_sprites) {
         delete s;
         s = nullptr;

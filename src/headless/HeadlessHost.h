@@ -37,6 +37,12 @@ public:
     void SetEngine(Engine* e) { engine_ = e; }
 
     void Present(const PresentFrame& frame) override;
+    void PresentUnchanged() override;
+    // Keeps one line per display frame: virtual milliseconds, a hash of
+    // the picture the player sees (the last one presented on a frame that
+    // kept it) and "new" or "kept".
+    void KeepFrameLog(bool on) { logFrames_ = on; }
+    const std::string& FrameLog() const { return frameLog_; }
     void PumpMessages() override;
     void OnPlayerWait(PlayerWait kind) override;
     bool IsActive() override { return true; }
@@ -75,6 +81,9 @@ private:
     int64_t start_ = 946684800;
     std::string caption_;
     std::string clipboard_;
+    bool logFrames_ = false;
+    std::string frameLog_;
+    uint64_t shownHash_ = 0;
 };
 
 // The whole headless run: answers the process's exit code.

@@ -10,6 +10,7 @@
 #include "graphics/DIB.h"
 #include "headless/HeadlessHost.h"
 #include "platform/Globals.h"
+#include "platform/SafeWrite.h"
 #include "story/SaveData.h"
 
 namespace talex {
@@ -78,6 +79,9 @@ int RunHeadless(int argc, char** argv) {
     };
     cl.dumpRecord = absolute(cl.dumpRecord);
     cl.screenshot = absolute(cl.screenshot);
+    cl.frameLog = absolute(cl.frameLog);
+    g_composeEveryFrame = cl.composeEveryFrame;
+    host.KeepFrameLog(!cl.frameLog.empty());
 
     SetHost(&host);
     SetClock(&host);
@@ -100,6 +104,8 @@ int RunHeadless(int argc, char** argv) {
             else
                 std::fprintf(stderr, "talex: no screen to write to %s\n", cl.screenshot.c_str());
         }
+        if (!cl.frameLog.empty() && !WriteFileAtomic(cl.frameLog, host.FrameLog()))
+            std::fprintf(stderr, "talex: cannot write %s\n", cl.frameLog.c_str());
         engine.Destroy();
         host.SetEngine(nullptr);
     }

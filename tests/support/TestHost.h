@@ -27,6 +27,12 @@ public:
 
     int presents = 0;
     void Present(const PresentFrame&) override { ++presents; now += 16; }
+    // Frames that kept the picture already shown: the same time passes.
+    int unchangedPresents = 0;
+    void PresentUnchanged() override {
+        ++unchangedPresents;
+        now += 16;
+    }
     void SetCaption(const std::string& text) override;
     MsgResult MessageBox(const std::string& text, const std::string& cap, MsgButtons,
                          MsgIcon, MsgResult def) override;
