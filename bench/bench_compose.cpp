@@ -12,6 +12,8 @@
 // touch. The ratios of ours to pixman are printed at the end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -185,6 +187,60 @@ void BM_Pixman(benchmark::State& state) {
     pixman_image_unref(dst);
 }
 BENCHMARK(BM_Pixman)->Unit(benchmark::kMicrosecond);
+
+// Processor time of this thread in 64-bit nanoseconds: on a machine busy
+// with other work, time spent waiting for the processor is not counted.
+int64_t ThreadNanos() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Ours and pixman frame by frame in turn, so that a machine busy with other
+// work slows both alike: the ratio of the summed times is the figure to
+// compare with the goal.
+void BM_ComposeFastBesidePixman(benchmark::State& state) {
+    Scene& s = TheScene();
+    g_mmxAvailable = FastKernelsBuilt();
+    std::vector<pixman_image_t*> images;
+    for (Layer& l : s.layers) {
+        const CDIBitmap* img = g_sprites[l.slot]->Image();
+        images.push_back(pixman_image_create_bits(l.alpha ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8,
+                                                  img->Width(), img->Height(), l.premul.data(),
+                                                  img->Width() * 4));
+    }
+    std::vector<uint32_t> back(800 * 600);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, 800, 600, back.data(), 800 * 4);
+    pixman_color_t half = {0, 0, 0, 0x8080};
+    pixman_image_t* mask = pixman_image_create_solid_fill(&half);
+    int64_t oursNs = 0, pixmanNs = 0;
+    for (auto _ : state) {
+        const int64_t t0 = ThreadNanos();
+        s.screen.Invalidate();
+        s.screen.Compose();
+        benchmark::DoNotOptimize(s.screen.BackBuffer()->Pixels(0));
+        const int64_t t1 = ThreadNanos();
+        for (size_t i = 0; i < s.layers.size(); ++i) {
+            const Layer& l = s.layers[i];
+            const CDIBitmap* img = g_sprites[l.slot]->Image();
+            pixman_image_composite32(i == 0 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, images[i],
+                                     l.opacity < 255 ? mask : nullptr, dst, 0, 0, 0, 0, l.x, l.y,
+                                     img->Width(), img->Height());
+        }
+        benchmark::DoNotOptimize(back.data());
+        const int64_t t2 = ThreadNanos();
+        oursNs += t1 - t0;
+        pixmanNs += t2 - t1;
+    }
+    const double n = double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["ours_us"] = double(oursNs) / n / 1000;
+    state.counters["pixman_us"] = double(pixmanNs) / n / 1000;
+    state.counters["ratio"] = pixmanNs ? double(oursNs) / double(pixmanNs) : 0;
+    for (pixman_image_t* im : images) pixman_image_unref(im);
+    pixman_image_unref(mask);
+    pixman_image_unref(dst);
+}
+BENCHMARK(BM_ComposeFastBesidePixman)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 #endif
 
 }  // namespace

@@ -128,11 +128,18 @@ void BlendAlpha(uint32_t* dst, int dstPitch, const uint32_t* src, int w, int h, 
             for (int k = 0; k < 4; ++k) {
                 __m128i a = _mm_srli_epi32(s[k], 24);
                 __m128i isZero = _mm_cmpeq_epi32(a, zero);
+                const int mz = _mm_movemask_epi8(isZero);
+                if (mz == 0xFFFF) continue;  // four clear pixels: nothing to write
                 __m128i isFull = _mm_cmpeq_epi32(a, full);
+                const int mf = _mm_movemask_epi8(isFull);
+                if (mf == 0xFFFF) {
+                    Store(dst + x + 4 * k, s[k]);
+                    continue;
+                }
                 __m128i d = Load(dst + x + 4 * k);
                 __m128i r;
                 // Hard-edged art (alpha 0 or 255 only) needs no arithmetic.
-                if (_mm_movemask_epi8(_mm_or_si128(isZero, isFull)) == 0xFFFF) {
+                if ((mz | mf) == 0xFFFF) {
                     r = Select(isFull, s[k], d);
                 } else {
                     r = _mm_or_si128(Blend4(s[k], d, a), opaque);
