@@ -352,7 +352,23 @@ bool CDIBSprite::Draw(CDIBitmap* target, bool record) {
         return true;
     }
     if (!image_) return true;
+    Advance();
+    const Placement p = Place(*target);
+    if (p.onScreen) Blit(*target, p, 0, target->Height());
+    Animate(p.onScreen);
+    return true;
+}
 
+bool CDIBSprite::DrawsByRows() const {
+    if (!visible_) return true;
+    if (hasText_) return false;
+    if (!image_) return true;
+    // A mosaic block takes its colour from the block's first row, a turned
+    // picture fills the whole target: those draw whole.
+    return mosaic_ < 16 && (image_->UseAlpha() || grey_ || rotation_ == 0);
+}
+
+void CDIBSprite::Advance() {
     // Motion: stop at the target once it has been passed.
     x_ = Saturate(int64_t(x_) + vx_);
     y_ = Saturate(int64_t(y_) + vy_);
@@ -380,74 +396,91 @@ bool CDIBSprite::Draw(CDIBitmap* target, bool record) {
     };
     fade(brightness_, brightnessStep_);
     fade(opacity_, opacityStep_);
+}
 
+CDIBSprite::Placement CDIBSprite::Place(const CDIBitmap& target) const {
     // Placement of the frame's opaque bounds, clipped to the target.
-    const uint32_t* pixels = image_->Pixels(frame_);
-    const int tw = target->Width(), th = target->Height();
-    bool onScreen = false;
-    if (pixels) {
-        FrameBounds b = image_->Bounds(frame_);
-        const int iw = image_->Width(), ih = image_->Height();
-        // Bounds set from outside are kept inside the picture.
-        b.left = std::clamp(b.left, 0, iw);
-        b.top = std::clamp(b.top, 0, ih);
-        b.width = std::clamp(b.width, 0, iw - b.left);
-        b.height = std::clamp(b.height, 0, ih - b.top);
-        int64_t dx = int64_t(x_ / 65536) + b.left, dy = int64_t(y_ / 65536) + b.top;
-        int64_t sx = b.left, sy = b.top, w = b.width, h = b.height;
-        if (dx < 0) {
-            sx -= dx;
-            w += dx;
-            dx = 0;
-        }
-        if (dy < 0) {
-            sy -= dy;
-            h += dy;
-            dy = 0;
-        }
-        w = std::min<int64_t>(w, tw - dx);
-        h = std::min<int64_t>(h, th - dy);
-        onScreen = w > 0 && h > 0;
-        if (onScreen) {
-            uint32_t* dst = target->Pixels(0) + dy * tw + dx;
-            const uint32_t* src = pixels + sy * iw + sx;
-            const int cw = int(w), ch = int(h);
-            const int n = ((mosaic_ >> 4) + 1) & ~1;
-            if (image_->UseAlpha()) {
-                if (mosaic_ >= 16) {
-                    CopyMosaic(dst, tw, src, cw, ch, iw, n);
-                } else if (opacity_ == 255) {
-                    if (brightness_ == 255)
-                        BlendAlpha(dst, tw, src, cw, ch, iw);
-                    else
-                        BlendAlphaBright(dst, tw, src, cw, ch, iw, brightness_);
-                } else if (opacity_ > 0) {
-                    BlendAlphaOpacity(dst, tw, src, cw, ch, iw, opacity_);
-                }
-            } else if (grey_) {
-                CopyGrey(dst, tw, src, cw, ch, iw);
-            } else if (mosaic_ >= 16) {
-                CopyMosaic(dst, tw, src, cw, ch, iw, n);
-            } else if (rotation_ != 0) {
-                // The whole target is filled from the picture turned about
-                // its centre; only the part both have in common is used.
-                CopyRotated(target->Pixels(0), tw, pixels, iw, std::min(tw, iw),
-                            std::min(th, ih), rotation_);
-            } else if (brightness_ == 255) {
-                CopyPlain(dst, tw, src, cw, ch, iw);
-            } else {
-                CopyBright(dst, tw, src, cw, ch, iw, brightness_);
-            }
-        }
+    Placement p;
+    if (!image_ || !image_->Pixels(frame_)) return p;
+    const int tw = target.Width(), th = target.Height();
+    FrameBounds b = image_->Bounds(frame_);
+    const int iw = image_->Width(), ih = image_->Height();
+    // Bounds set from outside are kept inside the picture.
+    b.left = std::clamp(b.left, 0, iw);
+    b.top = std::clamp(b.top, 0, ih);
+    b.width = std::clamp(b.width, 0, iw - b.left);
+    b.height = std::clamp(b.height, 0, ih - b.top);
+    int64_t dx = int64_t(x_ / 65536) + b.left, dy = int64_t(y_ / 65536) + b.top;
+    int64_t sx = b.left, sy = b.top, w = b.width, h = b.height;
+    if (dx < 0) {
+        sx -= dx;
+        w += dx;
+        dx = 0;
     }
+    if (dy < 0) {
+        sy -= dy;
+        h += dy;
+        dy = 0;
+    }
+    w = std::min<int64_t>(w, tw - dx);
+    h = std::min<int64_t>(h, th - dy);
+    p.onScreen = w > 0 && h > 0;
+    p.dx = int(dx);
+    p.dy = int(dy);
+    p.sx = int(sx);
+    p.sy = int(sy);
+    p.w = int(std::max<int64_t>(w, 0));
+    p.h = int(std::max<int64_t>(h, 0));
+    return p;
+}
 
+void CDIBSprite::Blit(CDIBitmap& target, const Placement& p, int fromRow, int toRow) {
+    const uint32_t* pixels = image_ ? image_->Pixels(frame_) : nullptr;
+    if (!pixels || !p.onScreen) return;
+    const int tw = target.Width(), th = target.Height();
+    const int iw = image_->Width(), ih = image_->Height();
+    if (rotation_ != 0 && !image_->UseAlpha() && !grey_ && mosaic_ < 16) {
+        // The whole target is filled from the picture turned about its
+        // centre; only the part both have in common is used.
+        CopyRotated(target.Pixels(0), tw, pixels, iw, std::min(tw, iw), std::min(th, ih), rotation_);
+        return;
+    }
+    // The rows of the placement that fall in fromRow..toRow-1.
+    const int y0 = std::max(p.dy, fromRow), y1 = std::min(p.dy + p.h, toRow);
+    if (y1 <= y0) return;
+    uint32_t* dst = target.Pixels(0) + size_t(y0) * tw + p.dx;
+    const uint32_t* src = pixels + size_t(p.sy + (y0 - p.dy)) * iw + p.sx;
+    const int cw = p.w, ch = y1 - y0;
+    const int n = ((mosaic_ >> 4) + 1) & ~1;
+    if (image_->UseAlpha()) {
+        if (mosaic_ >= 16) {
+            CopyMosaic(dst, tw, src, cw, ch, iw, n);
+        } else if (opacity_ == 255) {
+            if (brightness_ == 255)
+                BlendAlpha(dst, tw, src, cw, ch, iw);
+            else
+                BlendAlphaBright(dst, tw, src, cw, ch, iw, brightness_);
+        } else if (opacity_ > 0) {
+            BlendAlphaOpacity(dst, tw, src, cw, ch, iw, opacity_);
+        }
+    } else if (grey_) {
+        CopyGrey(dst, tw, src, cw, ch, iw);
+    } else if (mosaic_ >= 16) {
+        CopyMosaic(dst, tw, src, cw, ch, iw, n);
+    } else if (brightness_ == 255) {
+        CopyPlain(dst, tw, src, cw, ch, iw);
+    } else {
+        CopyBright(dst, tw, src, cw, ch, iw, brightness_);
+    }
+}
+
+void CDIBSprite::Animate(bool onScreen) {
     // Animation advances only while the sprite is on screen.
     if (onScreen && animate_ && countdown_ > 0 && --countdown_ == 0) {
         countdown_ = frameDelay_;
         if (++frame_ >= frameCount_) frame_ = stopAtEnd_ ? frameCount_ - 1 : 0;
         if (frame_ < 0) frame_ = 0;
     }
-    return true;
 }
 
 bool CDIBSprite::Active() const {

@@ -126,6 +126,20 @@ public:
     // Draws onto the target (normally the back buffer) and advances motion,
     // fades and animation by one tick.
     bool Draw(CDIBitmap* target, bool record = false);
+    // The three parts of Draw, for a screen that draws its frame in bands
+    // of rows: Advance (motion, fades), Blit of the rows of each band, then
+    // Animate (the next frame of an animation). Only sprites for which
+    // DrawsByRows holds may be drawn so.
+    struct Placement {
+        bool onScreen = false;
+        int dx = 0, dy = 0, sx = 0, sy = 0, w = 0, h = 0;
+    };
+    bool DrawsByRows() const;
+    void Advance();
+    Placement Place(const CDIBitmap& target) const;
+    void Blit(CDIBitmap& target, const Placement& placement, int fromRow, int toRow);
+    void Animate(bool onScreen);
+
     // True while Draw changes the sprite by itself (motion, a fade, an
     // animation that has frames left to show): the screen must compose
     // every tick then.

@@ -140,5 +140,76 @@ TEST(ScreenChanges, OnlyChangedFramesAreComposedAndEveryShownFrameIsTheSame) {
         EXPECT_NE(every[at], every[at - 1]) << "frame " << at;
 }
 
+// A frame drawn in bands of rows equals the frame drawn layer by layer over
+// the whole screen. A visible text sprite (drawing nothing without a text
+// renderer) makes the screen draw layer by layer.
+TEST(ScreenChanges, FramesDrawnInBandsEqualFramesDrawnWhole) {
+    std::vector<std::vector<uint32_t>> runs[2];
+    for (int whole = 0; whole < 2; ++whole) {
+        for (bool fast : {false, true}) {
+            g_mmxAvailable = fast;
+            std::memset(g_saveData.flags, 0, sizeof g_saveData.flags);
+            g_saveData.flags[kFlagLetterboxTop] = 1;
+            g_saveData.flags[kFlagLetterboxBottom] = 70;
+            g_saveData.flags[kFlagDim] = 30;
+            CreateSprites();
+            CDIB screen;
+            ASSERT_TRUE(screen.Create());
+            uint32_t seed = 5;
+            auto rnd = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+            // Pictures of every kind, some hanging over the edges, one moving
+            // and one animating, in the scene and in the overlay.
+            struct Pic {
+                int slot, x, y, w, h, frames;
+                bool alpha;
+                int opacity, brightness, grey;
+            } pics[] = {{0, -30, -7, 850, 620, 1, false, 255, 255, 0},
+                        {10, 100, 33, 301, 517, 1, true, 255, 255, 0},
+                        {12, 500, 400, 333, 250, 2, true, 255, 180, 0},
+                        {14, -50, 17, 200, 123, 1, true, 90, 255, 0},
+                        {16, 600, -20, 77, 77, 1, false, 255, 120, 0},
+                        {18, 300, 300, 64, 64, 1, false, 255, 255, 1},
+                        {40, 0, 440, 800, 150, 1, true, 128, 255, 0},
+                        {200, 700, 550, 64, 64, 3, true, 255, 255, 0}};
+            for (const Pic& p : pics) {
+                CDIBSprite& sp = *g_sprites[p.slot];
+                ASSERT_TRUE(sp.CreateBox(p.w, p.h, p.frames, false));
+                for (int f = 0; f < p.frames; ++f) {
+                    uint32_t* px = sp.Image()->Pixels(f);
+                    for (int i = 0; i < p.w * p.h; ++i) {
+                        const uint32_t r = rnd();
+                        const uint32_t a = (r >> 8) % 3 == 0 ? 0 : (r >> 8) % 3 == 1 ? 255 : r >> 24;
+                        px[i] = (r & 0xFFFFFF) | a << 24;
+                    }
+                    sp.Image()->ComputeBounds(f);
+                }
+                sp.SetUseAlpha(p.alpha ? 1 : 0);
+                sp.SetPosition(p.x, p.y);
+                sp.SetOpacity(p.opacity);
+                sp.SetBrightness(p.brightness);
+                sp.SetGrey(uint8_t(p.grey));
+                sp.SetFrameDelay(1);
+            }
+            g_sprites[10]->SetTarget(130, 33);
+            g_sprites[10]->SetVelocity(7 << 16, 0);
+            if (whole) g_sprites[259]->CreateText("x", nullptr, 0, 16, 10, 10, 0);
+            for (int frame = 0; frame < 4; ++frame) {
+                ASSERT_TRUE(screen.Compose());
+                const uint32_t* b = screen.BackBuffer()->Pixels(0);
+                runs[whole].emplace_back(b, b + 800 * 600);
+            }
+            DestroySprites();
+        }
+    }
+    std::memset(g_saveData.flags, 0, sizeof g_saveData.flags);
+    g_mmxAvailable = false;
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t i = 0; i < runs[0].size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(runs[0][i] == runs[1][i]);
+        EXPECT_NE(runs[0][i], i % 4 ? runs[0][i - 1] : std::vector<uint32_t>());  // the scene moves
+    }
+}
+
 }  // namespace
 }  // namespace talex
