@@ -222,6 +222,17 @@ bool CDIBitmap::DecodeBmp(const std::vector<uint8_t>& d, const std::string& file
         const uint64_t stride = (rowBytes + 3) & ~uint64_t(3);
         if (offset > d.size() || (uint64_t(height) - 1) * stride + rowBytes > d.size() - offset)
             return readFailure();
+    } else if (bitCount == 8 && width > 0 && height > 0) {
+        // Packed rows: a pair of bytes paints at most 255 pixels.
+        const uint64_t pixels = uint64_t(width) * uint64_t(height);
+        const uint64_t available = offset < d.size() ? d.size() - offset : 0;
+        if ((pixels + 254) / 255 * 2 > available) return readFailure();
+    }
+    // A bit count the reader does not decode is refused before its frame
+    // is made, so that no size it declares is allocated for nothing.
+    if (bitCount != 24 && bitCount != 8) {
+        ShowSystemError("SCRIPT", 369, Sj("サポートされない色数"), fileName);
+        return false;
     }
     if (!Create(width, height, 1, false)) return false;
     uint32_t* px = Pixels(0);

@@ -460,6 +460,9 @@ TEST(PictureReaders, BmpForms) {
          "SCRIPT (329)\nメモリが足りない、またはファイルが開けない b.bmp"},
         {"8-bit rows cut short", BuildBmp(5, 3, 8, 0, {1, 2, 3, 0}, Bytes(8 + 4, 0)),
          "SCRIPT (329)\nメモリが足りない、またはファイルが開けない b.bmp"},
+        // A pair of RLE8 bytes paints at most 255 pixels.
+        {"RLE8 11000x11000 in a few bytes", BuildBmp(11000, 11000, 8, 1, {1, 2, 3, 0}, {0, 1}),
+         "SCRIPT (329)\nメモリが足りない、またはファイルが開けない b.bmp"},
         {"RLE8 without end", BuildBmp(3, 2, 8, 1, palette, {2, 1}),
          "SCRIPT (329)\nメモリが足りない、またはファイルが開けない b.bmp"},
         {"index beyond the file", BuildBmp(1, 1, 8, 0, {}, {200, 0, 0, 0}),
@@ -473,6 +476,13 @@ TEST(PictureReaders, BmpForms) {
         EXPECT_EQ(LastBox(), c.box);
         EXPECT_FALSE(bmp.IsValid());
     }
+    // Found by the fuzzer: 157 bytes of an unsupported bit count declaring
+    // a picture of 470 MB, refused before anything is allocated.
+    testHost().boxes.clear();
+    CDIBitmap found;
+    EXPECT_FALSE(found.Load(kData + "found-bits150-huge.bmp"));
+    EXPECT_EQ(testHost().boxes.size(), 1u);
+    EXPECT_EQ(LastBox().rfind("SCRIPT (369)\nサポートされない色数 ", 0), 0u) << LastBox();
 }
 
 // Loose files and the image archive, as the engine finds pictures.
