@@ -75,7 +75,14 @@ bool CDIB::Compose() {
     composedFrom_ = now;
     invalidated_ = false;
     presentPending_ = true;
-    uint32_t* px = back_->Pixels(0);
+    // Drawing itself writes pixels (a text renderer into the back buffer,
+    // say): what is counted while the frame is drawn is part of this frame.
+    // Something that changes by itself while drawing calls Invalidate.
+    struct CountAfterDrawing {
+        Inputs& inputs;
+        ~CountAfterDrawing() { inputs.generation = SceneGeneration(); }
+    } countAfterDrawing{composedFrom_};
+    uint32_t* px = UncountedPixels(*back_, 0);
     const size_t count = size_t(kScreenWidth) * kScreenHeight;
     if (fill_) {
         talex::Fill(px, fillR_, fillG_, fillB_, 0, count);
@@ -159,7 +166,7 @@ void CDIB::Present() {
     }
     presentPending_ = false;
     PresentFrame f;
-    f.pixels = back_->Pixels(0);
+    f.pixels = UncountedPixels(*back_, 0);
     f.width = kScreenWidth;
     f.height = kScreenHeight;
     f.dx = shakeX_;

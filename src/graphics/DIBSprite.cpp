@@ -28,13 +28,6 @@ int32_t Saturate(int64_t v) {
 
 }  // namespace
 
-namespace {
-uint64_t g_sceneGeneration = 1;
-}  // namespace
-
-void NoteSceneChange() { ++g_sceneGeneration; }
-uint64_t SceneGeneration() { return g_sceneGeneration; }
-
 void SetTextRenderer(TextRenderer renderer) {
     g_textRenderer = renderer;
     NoteSceneChange();
@@ -270,7 +263,7 @@ bool CDIBSprite::HitTest(int x, int y) const {
     if (!visible_ || !image_) return false;
     const int lx = x - X(), ly = y - Y();
     if (lx < 0 || ly < 0 || lx >= width_ || ly >= height_) return false;
-    const uint32_t* px = image_->Pixels(frame_);
+    const uint32_t* px = static_cast<const CDIBitmap&>(*image_).Pixels(frame_);
     if (!px || lx >= image_->Width() || ly >= image_->Height()) return false;
     return (px[size_t(ly) * image_->Width() + lx] >> 24) != 0;
 }
@@ -331,7 +324,7 @@ int32_t Moved(int32_t pos, int32_t v, int32_t target) {
 
 bool CDIBSprite::CoversTarget(int targetWidth, int targetHeight) const {
     if (!visible_ || hasText_ || !image_ || image_->UseAlpha() || grey_ || mosaic_ >= 16 ||
-        rotation_ != 0 || !image_->Pixels(frame_))
+        rotation_ != 0 || !static_cast<const CDIBitmap&>(*image_).Pixels(frame_))
         return false;
     FrameBounds b = image_->Bounds(frame_);
     const int iw = image_->Width(), ih = image_->Height();
@@ -346,7 +339,7 @@ bool CDIBSprite::CoversTarget(int targetWidth, int targetHeight) const {
 
 bool CDIBSprite::Draw(CDIBitmap* target, bool record) {
     if (!visible_) return true;
-    if (!target || !target->Pixels(0)) return false;
+    if (!target || !UncountedPixels(*target, 0)) return false;
     if (hasText_) {
         if (g_textRenderer) g_textRenderer(*this, *target);
         return true;
@@ -401,7 +394,7 @@ void CDIBSprite::Advance() {
 CDIBSprite::Placement CDIBSprite::Place(const CDIBitmap& target) const {
     // Placement of the frame's opaque bounds, clipped to the target.
     Placement p;
-    if (!image_ || !image_->Pixels(frame_)) return p;
+    if (!image_ || !static_cast<const CDIBitmap&>(*image_).Pixels(frame_)) return p;
     const int tw = target.Width(), th = target.Height();
     FrameBounds b = image_->Bounds(frame_);
     const int iw = image_->Width(), ih = image_->Height();
@@ -435,20 +428,20 @@ CDIBSprite::Placement CDIBSprite::Place(const CDIBitmap& target) const {
 }
 
 void CDIBSprite::Blit(CDIBitmap& target, const Placement& p, int fromRow, int toRow) {
-    const uint32_t* pixels = image_ ? image_->Pixels(frame_) : nullptr;
+    const uint32_t* pixels = image_ ? static_cast<const CDIBitmap&>(*image_).Pixels(frame_) : nullptr;
     if (!pixels || !p.onScreen) return;
     const int tw = target.Width(), th = target.Height();
     const int iw = image_->Width(), ih = image_->Height();
     if (rotation_ != 0 && !image_->UseAlpha() && !grey_ && mosaic_ < 16) {
         // The whole target is filled from the picture turned about its
         // centre; only the part both have in common is used.
-        CopyRotated(target.Pixels(0), tw, pixels, iw, std::min(tw, iw), std::min(th, ih), rotation_);
+        CopyRotated(UncountedPixels(target, 0), tw, pixels, iw, std::min(tw, iw), std::min(th, ih), rotation_);
         return;
     }
     // The rows of the placement that fall in fromRow..toRow-1.
     const int y0 = std::max(p.dy, fromRow), y1 = std::min(p.dy + p.h, toRow);
     if (y1 <= y0) return;
-    uint32_t* dst = target.Pixels(0) + size_t(y0) * tw + p.dx;
+    uint32_t* dst = UncountedPixels(target, 0) + size_t(y0) * tw + p.dx;
     const uint32_t* src = pixels + size_t(p.sy + (y0 - p.dy)) * iw + p.sx;
     const int cw = p.w, ch = y1 - y0;
     const int n = ((mosaic_ >> 4) + 1) & ~1;

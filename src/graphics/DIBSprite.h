@@ -13,13 +13,9 @@ namespace talex {
 
 constexpr int kSpriteCount = 260;
 
-// Every change to something a sprite draws (its picture, frame, position,
-// opacity, brightness, visibility, effects, text) is counted here, so that
-// the screen composes again only after something changed. Code that writes
-// pixels into a picture it holds no sprite setter for calls this (or
-// CDIB::Invalidate) itself.
-void NoteSceneChange();
-uint64_t SceneGeneration();
+// Every setter of a sprite that changes what it draws (its picture, frame,
+// position, opacity, brightness, visibility, effects, text) calls
+// NoteSceneChange (DIBitmap.h).
 
 class CDIBSprite {
 public:
@@ -202,7 +198,8 @@ private:
 // The message renderer that draws text sprites (installed by the text
 // layer); without one, text sprites draw nothing. What it draws must follow
 // from the sprite's state; when it changes by itself (a timed reveal, say),
-// the renderer calls NoteSceneChange.
+// the renderer calls g_screen->Invalidate() so that the next frame is
+// composed too.
 using TextRenderer = void (*)(CDIBSprite& sprite, CDIBitmap& target);
 void SetTextRenderer(TextRenderer renderer);
 

@@ -54,8 +54,16 @@ void CDIBitmap::Free() {
     useAlpha_ = 0;
 }
 
+namespace {
+uint64_t g_sceneGeneration = 1;
+}  // namespace
+
+void NoteSceneChange() { ++g_sceneGeneration; }
+uint64_t SceneGeneration() { return g_sceneGeneration; }
+
 uint32_t* CDIBitmap::Pixels(int frame) {
     if (frame < 0 || frame >= frameCountAllocated_) return nullptr;
+    NoteSceneChange();
     return frames_[frame].get();
 }
 

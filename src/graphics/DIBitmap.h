@@ -17,6 +17,14 @@ constexpr int kMaxFrames = 200;
 // anything is allocated.
 constexpr size_t kMaxImageBytes = size_t(512) << 20;
 
+// Every change to something drawn (a picture's pixels, a sprite's state,
+// the screen's settings) is counted here, so that the screen composes again
+// only after something changed. Asking a bitmap for its pixels for writing
+// counts; code that keeps a pixel pointer and writes through it later calls
+// this (or CDIB::Invalidate) itself.
+void NoteSceneChange();
+uint64_t SceneGeneration();
+
 struct FrameBounds {
     int left = 0, top = 0, width = 0, height = 0;
 };
@@ -45,7 +53,8 @@ public:
     // Frames that have memory (what Create was asked for).
     int AllocatedFrames() const { return frameCountAllocated_; }
     // The frame's top-left pixel, null for a frame that does not exist;
-    // valid until Free or the next Create or Load.
+    // valid until Free or the next Create or Load. Asking for writing
+    // counts as a change to something drawn.
     uint32_t* Pixels(int frame = 0);
     const uint32_t* Pixels(int frame = 0) const;
     FrameBounds Bounds(int frame) const;
@@ -94,5 +103,11 @@ private:
     std::unique_ptr<uint32_t, FreeFrame> frames_[kMaxFrames];
     FrameBounds bounds_[kMaxFrames];
 };
+
+// The pixels for the screen's own drawing and reading, which change
+// nothing the screen composes from: not counted.
+inline uint32_t* UncountedPixels(CDIBitmap& bitmap, int frame) {
+    return const_cast<uint32_t*>(static_cast<const CDIBitmap&>(bitmap).Pixels(frame));
+}
 
 }  // namespace talex

@@ -76,6 +76,7 @@ std::vector<uint64_t> Play(bool everyFrame, const std::vector<Tick>& ticks, int 
 
 TEST(ScreenChanges, OnlyChangedFramesAreComposedAndEveryShownFrameIsTheSame) {
     uint32_t* kept = nullptr;  // a picture's pixels held past the setters
+    CDIBitmap* picture = nullptr;
     const std::vector<Tick> ticks = {
         {0, [](CDIB&) {
              Box(0, 800, 600, 1, 0xFFC0D0E0u, false);
@@ -108,6 +109,9 @@ TEST(ScreenChanges, OnlyChangedFramesAreComposedAndEveryShownFrameIsTheSame) {
              kept[6] = 0xFF00FF00u;
              s.Invalidate();
          }, nullptr},
+        // A picture kept from earlier, its pixels asked for at every write.
+        {43, [&](CDIB&) { picture = g_sprites[10]->Image(); }, nullptr},
+        {45, [&](CDIB&) { picture->Pixels(0)[7] = 0xFF0000FFu; }, nullptr},
         // An effect drawing into the back buffer after the composition.
         {46, nullptr, [](CDIB& s) { s.BackBuffer()->Pixels(0)[0] = 0xFF123456u; }},
         {50, [](CDIB& s) { s.SetShakeX(6); }, nullptr},
@@ -136,7 +140,7 @@ TEST(ScreenChanges, OnlyChangedFramesAreComposedAndEveryShownFrameIsTheSame) {
     // Still frames cost no new picture.
     EXPECT_LT(composedSaving, frames / 2);
     // Every change above shows: no two neighbouring steps look alike.
-    for (int at : {4, 6, 8, 10, 12, 32, 34, 36, 38, 42, 44, 46, 50, 54, 58, 60, 76})
+    for (int at : {4, 6, 8, 10, 12, 32, 34, 36, 38, 42, 44, 45, 46, 50, 54, 58, 60, 76})
         EXPECT_NE(every[at], every[at - 1]) << "frame " << at;
 }
 
