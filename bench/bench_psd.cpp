@@ -13,6 +13,7 @@
 #define STBI_ONLY_PSD
 #include <stb_image.h>
 
+#include "RatioMain.h"
 #include "graphics/DIBitmap.h"
 #include "platform/QuietHost.h"
 
@@ -167,7 +168,7 @@ void BM_PsdCompositeOurs(benchmark::State& state) {
     const Bytes file = CompositePsd();
     for (auto _ : state) {
         CDIBitmap bmp;
-        if (!bmp.LoadPsdFromMemory(file, "bench.psd")) state.SkipWithError("decode failed");
+        if (!bmp.LoadPsdFromMemory(file.data(), file.size(), "bench.psd")) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(bmp.Pixels(0));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
@@ -193,7 +194,7 @@ void BM_PsdLayeredOurs(benchmark::State& state) {
     const Bytes file = LayeredPsd();
     for (auto _ : state) {
         CDIBitmap bmp;
-        if (!bmp.LoadPsdFromMemory(file, "layers.psd") || bmp.FrameCount() != 4)
+        if (!bmp.LoadPsdFromMemory(file.data(), file.size(), "layers.psd") || bmp.FrameCount() != 4)
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(bmp.Pixels(3));
     }
@@ -217,4 +218,6 @@ BENCHMARK(BM_PsdLayeredMergedStb)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return talex::bench::RunWithRatios(argc, argv, {{"BM_PsdCompositeOurs", "BM_PsdCompositeStb"}});
+}

@@ -7,6 +7,11 @@
 #include "graphics/DIBitmap.h"
 #include "graphics/PictureSource.h"
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    talex::fuzz::AddMemoryCap(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace talex;
     fuzz::InstallSilentHost();
@@ -14,7 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool psd = (data[0] & 1) == 0;
     std::vector<uint8_t> bytes(data + 1, data + size);
     if (UnpackPicture(bytes, psd) != PictureRead::kOk) return 0;
-    if (!(psd ? fuzz::PsdSmallEnough(bytes) : fuzz::BmpSmallEnough(bytes))) return 0;
     // Unpacked bytes go through the reader's own packing test again.
     CDIBitmap bmp;
     if (psd)

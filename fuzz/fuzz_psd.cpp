@@ -6,12 +6,16 @@
 #include "PictureFuzzHost.h"
 #include "graphics/DIBitmap.h"
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    talex::fuzz::AddMemoryCap(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace talex;
     fuzz::InstallSilentHost();
     std::vector<uint8_t> bytes(data, data + size);
     if (size >= 4 && (bytes[0] != '8' || bytes[1] != 'B')) return 0;  // packed: fuzz_lzss_picture
-    if (!fuzz::PsdSmallEnough(bytes)) return 0;
     CDIBitmap bmp;
     if (!bmp.LoadPsdFromMemory(std::move(bytes), "fuzz.psd")) return 0;
     for (int i = 0; i < bmp.FrameCount(); ++i) {

@@ -59,6 +59,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
             if (!needValue(i, out.traceFile)) return false;
         } else if (a == "--dump-audio") {
             if (!needValue(i, out.dumpAudio)) return false;
+        } else if (a == "--frame-log") {
+            if (!needValue(i, out.frameLog)) return false;
+        } else if (a == "--compose-every-frame") {
+            out.composeEveryFrame = true;
         } else if (a.size() > 1 && a[0] == '-') {
             error = "unknown option " + a;
             return false;
@@ -69,9 +73,9 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
     if (!out.headless && (!out.inputFile.empty() || out.autoPlay || out.steps >= 0 ||
                           !out.startTime.empty() || !out.dumpRecord.empty() ||
                           !out.screenshot.empty() || out.maxTime >= 0 || !out.traceFile.empty() ||
-                          !out.dumpAudio.empty())) {
+                          !out.dumpAudio.empty() || !out.frameLog.empty())) {
         error = "--input, --auto, --steps, --time, --max-time, --trace, --dump-record, "
-                "--screenshot and --dump-audio need --headless";
+                "--screenshot, --dump-audio and --frame-log need --headless";
         return false;
     }
     if (!out.inputFile.empty() && out.autoPlay) {

@@ -20,6 +20,9 @@ struct CommandLine {
     double maxTime = -1;            // --max-time: seconds of virtual time, -1 for no limit
     std::string traceFile;          // --trace
     std::string dumpAudio;          // the mixed output as a WAVE file
+    std::string frameLog;           // --frame-log: one line per display frame
+    // Compose and present every frame, changed or not (window and headless).
+    bool composeEveryFrame = false;
 };
 
 // Parses argv; on a bad argument answers false with a message in `error`.

@@ -2,6 +2,7 @@
 // sprite slots, and the screen-wide effects (shake, zoom, solid fill).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "graphics/DIBitmap.h"
@@ -17,6 +18,10 @@ constexpr int kFlagDim2 = 2034;            // second dim level (signed)
 constexpr int kFlagLetterboxTop = 2035;    // rows / 8 cleared at the top
 constexpr int kFlagLetterboxBottom = 2036; // first row / 8 cleared at the bottom
 
+// Composes and presents every frame, changed or not (the idle saving off;
+// for comparing the two).
+extern bool g_composeEveryFrame;
+
 class CDIB {
 public:
     CDIB() = default;
@@ -29,13 +34,26 @@ public:
     // Frees the back buffer, turns the fill mode off and the zoom to 0.
     void Destroy();
     bool IsValid() const { return back_ && back_->IsValid(); }
-    CDIBitmap* BackBuffer() { return back_.get(); }
+    // The back buffer for writing: an effect that draws into it after
+    // Compose has its frame presented even when nothing else changed, and
+    // the next Compose rebuilds it.
+    CDIBitmap* BackBuffer() {
+        invalidated_ = presentPending_ = true;
+        return back_.get();
+    }
+    const CDIBitmap* BackBuffer() const { return back_.get(); }
 
     void SetWindowed(bool w) { windowed_ = w; }
     bool Windowed() const { return windowed_; }
-    void SetShakeY(int v) { shakeY_ = v; }
+    void SetShakeY(int v) {
+        presentPending_ |= v != shakeY_;
+        shakeY_ = v;
+    }
     int ShakeY() const { return shakeY_; }
-    void SetShakeX(int v) { shakeX_ = v; }
+    void SetShakeX(int v) {
+        presentPending_ |= v != shakeX_;
+        shakeX_ = v;
+    }
     int ShakeX() const { return shakeX_; }
     // Clamped to 0..255; fails without a back buffer.
     bool SetZoom(int level);
@@ -45,14 +63,18 @@ public:
     bool Fill() const { return fill_; }
 
     // Rebuilds the back buffer: the scene slots 0-29 (letterboxed and
-    // dimmed by the flags above), then the overlay slots 30-259.
+    // dimmed by the flags above), then the overlay slots 30-259. When
+    // nothing drawn changed since the last composition (no sprite or
+    // screen setter, no sprite in motion, the same flags, no Invalidate),
+    // the back buffer already holds this frame and is left alone.
     bool Compose();
-    // Hands the finished back buffer to the window (a synchronous repaint).
+    // Hands the finished back buffer to the window (a synchronous repaint);
+    // a frame already shown only keeps the pace of the display.
     void Present();
     // Something drawn changed outside the sprite and screen setters (pixels
     // written straight into a sprite's picture, say): the next redraw must
     // compose again even if no setter was called.
-    void Invalidate() { invalidated_ = true; }
+    void Invalidate() { invalidated_ = presentPending_ = true; }
 
 private:
     std::unique_ptr<CDIBitmap> back_;
@@ -62,6 +84,19 @@ private:
     int fillR_ = 0, fillG_ = 0, fillB_ = 0;
     int zoom_ = 0;
     bool invalidated_ = true;
+    bool presentPending_ = true;
+    // What the last composition was made from, besides the sprites.
+    struct Inputs {
+        uint64_t generation = 0;
+        uint8_t letterboxTop = 0, letterboxBottom = 0, dim = 0, dim2 = 0;
+        bool fast = false;
+        bool operator==(const Inputs& o) const {
+            return generation == o.generation && letterboxTop == o.letterboxTop &&
+                   letterboxBottom == o.letterboxBottom && dim == o.dim && dim2 == o.dim2 &&
+                   fast == o.fast;
+        }
+    };
+    Inputs composedFrom_;
 };
 
 extern CDIB* g_screen;

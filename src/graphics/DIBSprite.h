@@ -13,6 +13,10 @@ namespace talex {
 
 constexpr int kSpriteCount = 260;
 
+// Every setter of a sprite that changes what it draws (its picture, frame,
+// position, opacity, brightness, visibility, effects, text) calls
+// NoteSceneChange (DIBitmap.h).
+
 class CDIBSprite {
 public:
     explicit CDIBSprite(int number = 0);
@@ -23,7 +27,10 @@ public:
     // Frees image and text and restores the defaults (brightness and
     // opacity stay as they were).
     void Release();
-    void Hide() { visible_ = 0; }
+    void Hide() {
+        visible_ = 0;
+        NoteSceneChange();
+    }
     bool HasContent() const { return image_ || hasText_; }
 
     // Loads a picture through CDIBitmap::Load; the same name again (without
@@ -83,9 +90,16 @@ public:
     // of non-zero alpha in its current frame.
     bool HitTest(int x, int y) const;
 
-    void SetFont(void* font) { font_ = font; }
+    void SetFont(void* font) {
+        font_ = font;
+        NoteSceneChange();
+    }
     void* Font() const { return font_; }
-    CDIBitmap* Image() { return image_.get(); }
+    // The picture for writing: whoever asks for it may change its pixels.
+    CDIBitmap* Image() {
+        NoteSceneChange();
+        return image_.get();
+    }
     const CDIBitmap* Image() const { return image_.get(); }
     bool SetUseAlpha(uint8_t v);
     uint8_t UseAlpha() const { return image_ ? image_->UseAlpha() : 0; }
@@ -100,19 +114,48 @@ public:
     bool CopyFrom(const CDIBitmap* source, int sx, int sy, int sourceFrame, int destFrame,
                   int width = -1, int height = -1);
 
+    // True when the next Draw will write every pixel of a target of this
+    // size without reading it (an opaque picture copied over all of it), so
+    // that the target need not be cleared first.
+    bool CoversTarget(int targetWidth, int targetHeight) const;
+
     // Draws onto the target (normally the back buffer) and advances motion,
     // fades and animation by one tick.
     bool Draw(CDIBitmap* target, bool record = false);
+    // The three parts of Draw, for a screen that draws its frame in bands
+    // of rows: Advance (motion, fades), Blit of the rows of each band, then
+    // Animate (the next frame of an animation). Only sprites for which
+    // DrawsByRows holds may be drawn so.
+    struct Placement {
+        bool onScreen = false;
+        int dx = 0, dy = 0, sx = 0, sy = 0, w = 0, h = 0;
+    };
+    bool DrawsByRows() const;
+    void Advance();
+    Placement Place(const CDIBitmap& target) const;
+    void Blit(CDIBitmap& target, const Placement& placement, int fromRow, int toRow);
+    void Animate(bool onScreen);
+
+    // True while Draw changes the sprite by itself (motion, a fade, an
+    // animation that has frames left to show): the screen must compose
+    // every tick then.
+    bool Active() const;
 
     // Text sprite state for the text renderer.
     const std::string& Text() const { return text_; }
     bool IsText() const { return hasText_; }
     uint32_t TextColour() const { return textColour_; }
-    void SetTextColour(uint32_t c) { textColour_ = c; }
+    void SetTextColour(uint32_t c) {
+        textColour_ = c;
+        NoteSceneChange();
+    }
     int TextSize() const { return textSize_; }
     uint8_t TextStyleFlag() const { return textStyleFlag_; }
     int TextState() const { return textState_; }
-    void SetTextState(int s) { textState_ = s; }
+    void SetTextState(int s) {
+        textState_ = s;
+        NoteSceneChange();
+    }
 
     int Number() const { return number_; }
     const std::string& FileName() const { return fileName_; }
@@ -153,7 +196,10 @@ private:
 };
 
 // The message renderer that draws text sprites (installed by the text
-// layer); without one, text sprites draw nothing.
+// layer); without one, text sprites draw nothing. What it draws must follow
+// from the sprite's state; when it changes by itself (a timed reveal, say),
+// the renderer calls g_screen->Invalidate() so that the next frame is
+// composed too.
 using TextRenderer = void (*)(CDIBSprite& sprite, CDIBitmap& target);
 void SetTextRenderer(TextRenderer renderer);
 

@@ -16,6 +16,14 @@
 namespace talex {
 
 bool CDIBitmap::Create(int width, int height, int frames, bool opaque) {
+    return Allocate(width, height, frames, opaque, true);
+}
+
+bool CDIBitmap::CreateUncleared(int width, int height, int frames) {
+    return Allocate(width, height, frames, false, false);
+}
+
+bool CDIBitmap::Allocate(int width, int height, int frames, bool opaque, bool clear) {
     Free();
     const uint64_t framePixels = width > 0 && height > 0 ? uint64_t(width) * uint64_t(height) : 0;
     if (framePixels == 0 || frames <= 0 || frames > kMaxFrames ||
@@ -27,7 +35,8 @@ bool CDIBitmap::Create(int width, int height, int frames, bool opaque) {
     height_ = height;
     for (int i = 0; i < frames; ++i) {
         // Fresh zeroed memory from the system costs no clearing pass.
-        frames_[i].reset(static_cast<uint32_t*>(std::calloc(framePixels, 4)));
+        frames_[i].reset(static_cast<uint32_t*>(clear ? std::calloc(framePixels, 4)
+                                                      : std::malloc(framePixels * 4)));
         if (!frames_[i]) {
             // The frames made so far stay.
             ShowSystemError("SCRIPT", 155, Sj("ビットマップが作成できません"), "");
@@ -47,8 +56,16 @@ void CDIBitmap::Free() {
     useAlpha_ = 0;
 }
 
+namespace {
+uint64_t g_sceneGeneration = 1;
+}  // namespace
+
+void NoteSceneChange() { ++g_sceneGeneration; }
+uint64_t SceneGeneration() { return g_sceneGeneration; }
+
 uint32_t* CDIBitmap::Pixels(int frame) {
     if (frame < 0 || frame >= frameCountAllocated_) return nullptr;
+    NoteSceneChange();
     return frames_[frame].get();
 }
 
@@ -123,7 +140,11 @@ bool CDIBitmap::Load(const std::string& fileName) {
 namespace {
 
 bool DecodeFrames(CDIBitmap& bmp, CPSD& psd) {
-    if (!bmp.Create(psd.Width(), psd.Height(), psd.FrameCount(), false)) return false;
+    // The composite reader writes or clears every pixel itself; layers
+    // leave what they do not cover transparent.
+    const bool made = psd.HasAlpha() ? bmp.Create(psd.Width(), psd.Height(), psd.FrameCount(), false)
+                                     : bmp.CreateUncleared(psd.Width(), psd.Height(), psd.FrameCount());
+    if (!made) return false;
     const int pitch = psd.Width() * 4;
     for (int i = 0; i < psd.FrameCount(); ++i) {
         // Read errors have been shown; the frame keeps what was decoded.
@@ -155,6 +176,14 @@ bool CDIBitmap::LoadPsdFromMemory(std::vector<uint8_t> bytes, const std::string&
         return false;
     }
     if (!psd.OpenBytes(std::move(bytes), fileName)) return false;
+    return DecodeFrames(*this, psd);
+}
+
+bool CDIBitmap::LoadPsdFromMemory(const uint8_t* data, size_t size, const std::string& fileName) {
+    if (!data || size < 4 || std::memcmp(data, "8BPS", 4) != 0)
+        return LoadPsdFromMemory(std::vector<uint8_t>(data, data + (data ? size : 0)), fileName);
+    CPSD psd;
+    if (!psd.OpenView(data, size, fileName)) return false;
     return DecodeFrames(*this, psd);
 }
 
@@ -195,6 +224,26 @@ bool CDIBitmap::DecodeBmp(const std::vector<uint8_t>& d, const std::string& file
     const uint32_t bitCount = le16(28);
     const uint32_t compression = le32(30);
 
+    // Uncompressed rows must all be present before their frame is made (the
+    // last row may go without its padding).
+    const bool rowsForm = bitCount == 24 || (bitCount == 8 && compression == 0);
+    if (rowsForm && width > 0 && height > 0) {
+        const uint64_t rowBytes = uint64_t(width) * (bitCount / 8);
+        const uint64_t stride = (rowBytes + 3) & ~uint64_t(3);
+        if (offset > d.size() || (uint64_t(height) - 1) * stride + rowBytes > d.size() - offset)
+            return readFailure();
+    } else if (bitCount == 8 && width > 0 && height > 0) {
+        // Packed rows: a pair of bytes paints at most 255 pixels.
+        const uint64_t pixels = uint64_t(width) * uint64_t(height);
+        const uint64_t available = offset < d.size() ? d.size() - offset : 0;
+        if ((pixels + 254) / 255 * 2 > available) return readFailure();
+    }
+    // A bit count the reader does not decode is refused before its frame
+    // is made, so that no size it declares is allocated for nothing.
+    if (bitCount != 24 && bitCount != 8) {
+        ShowSystemError("SCRIPT", 369, Sj("サポートされない色数"), fileName);
+        return false;
+    }
     if (!Create(width, height, 1, false)) return false;
     uint32_t* px = Pixels(0);
 
@@ -208,8 +257,6 @@ bool CDIBitmap::DecodeBmp(const std::vector<uint8_t>& d, const std::string& file
     if (bitCount == 24 || (bitCount == 8 && compression == 0)) {
         const size_t bpp = bitCount / 8;
         const size_t stride = (w * bpp + 3) & ~size_t(3);
-        // The last row may go without its padding.
-        if (offset > d.size() || (h - 1) * stride + w * bpp > d.size() - offset) return readFailure();
         for (size_t y = 0; y < h; ++y) {
             const uint8_t* s = d.data() + offset + (h - 1 - y) * stride;
             uint32_t* row = px + y * w;

@@ -17,6 +17,14 @@ constexpr int kMaxFrames = 200;
 // anything is allocated.
 constexpr size_t kMaxImageBytes = size_t(512) << 20;
 
+// Every change to something drawn (a picture's pixels, a sprite's state,
+// the screen's settings) is counted here, so that the screen composes again
+// only after something changed. Asking a bitmap for its pixels for writing
+// counts; code that keeps a pixel pointer and writes through it later calls
+// this (or CDIB::Invalidate) itself.
+void NoteSceneChange();
+uint64_t SceneGeneration();
+
 struct FrameBounds {
     int left = 0, top = 0, width = 0, height = 0;
 };
@@ -32,6 +40,9 @@ public:
     // bounds (0, 0, width, height); with `opaque`, every alpha byte is 255
     // and useAlpha is set. The frame count is left as it was.
     bool Create(int width, int height, int frames, bool opaque);
+    // The same without clearing the pixels, for a reader that writes every
+    // pixel of every frame itself (or clears what it does not).
+    bool CreateUncleared(int width, int height, int frames);
     void Free();
     bool IsValid() const { return frameCountAllocated_ > 0; }
     int Width() const { return IsValid() ? width_ : 0; }
@@ -42,7 +53,8 @@ public:
     // Frames that have memory (what Create was asked for).
     int AllocatedFrames() const { return frameCountAllocated_; }
     // The frame's top-left pixel, null for a frame that does not exist;
-    // valid until Free or the next Create or Load.
+    // valid until Free or the next Create or Load. Asking for writing
+    // counts as a change to something drawn.
     uint32_t* Pixels(int frame = 0);
     const uint32_t* Pixels(int frame = 0) const;
     FrameBounds Bounds(int frame) const;
@@ -64,6 +76,9 @@ public:
     // scrambled by the archive must be undone by the caller); `fileName`
     // names the picture in messages.
     bool LoadPsdFromMemory(std::vector<uint8_t> bytes, const std::string& fileName);
+    // The same on bytes the caller owns; unpacked documents are read in
+    // place, without a copy.
+    bool LoadPsdFromMemory(const uint8_t* data, size_t size, const std::string& fileName);
     bool LoadBmpFromMemory(std::vector<uint8_t> bytes, const std::string& fileName);
 
     // Writes a frame as a 24-bit BMP: size type 0 (and unknown types) at the
@@ -76,6 +91,7 @@ public:
     bool EncodeBmp(std::vector<uint8_t>& out, int frame, int sizeType, bool alphaAsGrey) const;
 
 private:
+    bool Allocate(int width, int height, int frames, bool opaque, bool clear);
     bool DecodeBmp(const std::vector<uint8_t>& data, const std::string& fileName);
 
     int width_ = 0;
@@ -89,5 +105,11 @@ private:
     std::unique_ptr<uint32_t, FreeFrame> frames_[kMaxFrames];
     FrameBounds bounds_[kMaxFrames];
 };
+
+// The pixels for the screen's own drawing and reading, which change
+// nothing the screen composes from: not counted.
+inline uint32_t* UncountedPixels(CDIBitmap& bitmap, int frame) {
+    return const_cast<uint32_t*>(static_cast<const CDIBitmap&>(bitmap).Pixels(frame));
+}
 
 }  // namespace talex

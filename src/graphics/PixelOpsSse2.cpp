@@ -128,11 +128,18 @@ void BlendAlpha(uint32_t* dst, int dstPitch, const uint32_t* src, int w, int h, 
             for (int k = 0; k < 4; ++k) {
                 __m128i a = _mm_srli_epi32(s[k], 24);
                 __m128i isZero = _mm_cmpeq_epi32(a, zero);
+                const int mz = _mm_movemask_epi8(isZero);
+                if (mz == 0xFFFF) continue;  // four clear pixels: nothing to write
                 __m128i isFull = _mm_cmpeq_epi32(a, full);
+                const int mf = _mm_movemask_epi8(isFull);
+                if (mf == 0xFFFF) {
+                    Store(dst + x + 4 * k, s[k]);
+                    continue;
+                }
                 __m128i d = Load(dst + x + 4 * k);
                 __m128i r;
                 // Hard-edged art (alpha 0 or 255 only) needs no arithmetic.
-                if (_mm_movemask_epi8(_mm_or_si128(isZero, isFull)) == 0xFFFF) {
+                if ((mz | mf) == 0xFFFF) {
                     r = Select(isFull, s[k], d);
                 } else {
                     r = _mm_or_si128(Blend4(s[k], d, a), opaque);
@@ -183,6 +190,30 @@ void BlendAlphaOpacity(uint32_t* dst, int dstPitch, const uint32_t* src, int w, 
             __m128i s[4] = {Load(src + x), Load(src + x + 4), Load(src + x + 8), Load(src + x + 12)};
             const Run16 kind = Classify16(s);
             if (kind == Run16::kClear || (kind == Run16::kOpaque && eOpaque == 0)) continue;
+            // One alpha for all sixteen (window skins, fades of whole
+            // pictures): one weight, as for opaque pixels.
+            const __m128i a0 = _mm_shuffle_epi32(_mm_srli_epi32(s[0], 24), 0);
+            const __m128i same = _mm_and_si128(
+                _mm_and_si128(_mm_cmpeq_epi32(_mm_srli_epi32(s[0], 24), a0),
+                              _mm_cmpeq_epi32(_mm_srli_epi32(s[1], 24), a0)),
+                _mm_and_si128(_mm_cmpeq_epi32(_mm_srli_epi32(s[2], 24), a0),
+                              _mm_cmpeq_epi32(_mm_srli_epi32(s[3], 24), a0)));
+            if (kind == Run16::kMixed && _mm_movemask_epi8(same) == 0xFFFF) {
+                const uint32_t e = ((uint32_t(_mm_cvtsi128_si32(a0))) * o) >> 8;
+                if (e == 0) continue;
+                const __m128i w = _mm_set1_epi16(static_cast<short>(e));
+                const __m128i iw = _mm_set1_epi16(static_cast<short>(255 - e));
+                for (int k = 0; k < 4; ++k) {
+                    __m128i d = Load(dst + x + 4 * k);
+                    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s[k], zero), w),
+                                               _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), iw));
+                    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s[k], zero), w),
+                                               _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), iw));
+                    Store(dst + x + 4 * k,
+                          _mm_or_si128(_mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)), opaque));
+                }
+                continue;
+            }
             for (int k = 0; k < 4; ++k) {
                 __m128i d = Load(dst + x + 4 * k);
                 __m128i r;

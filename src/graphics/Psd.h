@@ -32,6 +32,8 @@ public:
     bool Open(const std::string& fileName);
     // The same checks on bytes already read and unpacked.
     bool OpenBytes(std::vector<uint8_t> bytes, const std::string& fileName);
+    // The same on bytes the caller keeps alive until Close (no copy is made).
+    bool OpenView(const uint8_t* data, size_t size, const std::string& fileName);
     void Close();
 
     int Width() const { return width_; }
@@ -53,12 +55,22 @@ public:
     bool ReadFrame(uint8_t* dest, int frame, int pitch, bool* alphaRead);
 
 private:
+    struct Layer;
+    bool Validate(const std::string& fileName);
     bool ParseHeader(PsdImageInfo& info) const;
+    bool EnoughForComposite(const PsdImageInfo& info) const;
+    // Finds channel `channelId` of layer `layer`: its record and the
+    // position of its compression field. Reports nothing; answers the line
+    // of the message that fits the failure (0 on success).
+    int FindChannel(const PsdImageInfo& info, int layer, int channelId, Layer& found) const;
+    bool DecodeCompositeRows(uint8_t* dest, int pitch, bool rle, size_t rows) const;
     bool CheckDocument(int badPointerLine, int noInfoLine, int badHeaderLine, uint8_t* dest,
                        PsdImageInfo& info);
     void Error(int line, const char* utf8Message) const;
 
-    std::vector<uint8_t> data_;
+    std::vector<uint8_t> owned_;  // the file image when the reader holds it
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
     int width_ = 0;
     int height_ = 0;
     uint8_t hasAlpha_ = 0;

@@ -173,7 +173,42 @@ bool HeadlessHost::Init(const std::string& startTime, std::string& error) {
     return true;
 }
 
-void HeadlessHost::Present(const PresentFrame&) {
+namespace {
+
+// FNV-1a over what the window would show: the pixels and how they are placed.
+uint64_t FrameHash(const PresentFrame& f) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    mix(uint64_t(uint32_t(f.dx)) | uint64_t(uint32_t(f.dy)) << 32);
+    mix(uint64_t(uint32_t(f.zoom)));
+    if (f.pixels)
+        for (size_t i = 0, n = size_t(f.width) * f.height; i < n; ++i) mix(f.pixels[i]);
+    return h;
+}
+
+}  // namespace
+
+void HeadlessHost::Present(const PresentFrame& frame) {
+    if (logFrames_) {
+        shownHash_ = FrameHash(frame);
+        char line[64];
+        std::snprintf(line, sizeof line, "%llu %016llx new\n",
+                      static_cast<unsigned long long>(micros_ / 1000),
+                      static_cast<unsigned long long>(shownHash_));
+        frameLog_ += line;
+    }
+    Advance(kFrameMicros);
+    if (Tracing()) TraceLine(std::to_string(micros_ / 1000) + " present");
+}
+
+void HeadlessHost::PresentUnchanged() {
+    if (logFrames_) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%llu %016llx kept\n",
+                      static_cast<unsigned long long>(micros_ / 1000),
+                      static_cast<unsigned long long>(shownHash_));
+        frameLog_ += line;
+    }
     Advance(kFrameMicros);
     if (Tracing()) TraceLine(std::to_string(micros_ / 1000) + " present");
 }

@@ -43,6 +43,12 @@ public:
     void SetMaxTime(double seconds) { maxMicros_ = static_cast<uint64_t>(seconds * 1e6); }
 
     void Present(const PresentFrame& frame) override;
+    void PresentUnchanged() override;
+    // Keeps one line per display frame: virtual milliseconds, a hash of
+    // the picture the player sees (the last one presented on a frame that
+    // kept it) and "new" or "kept".
+    void KeepFrameLog(bool on) { logFrames_ = on; }
+    const std::string& FrameLog() const { return frameLog_; }
     void PumpMessages() override;
     void OnPlayerWait(PlayerWait kind) override;
     bool IsActive() override { return true; }
@@ -99,6 +105,9 @@ private:
     uint64_t framesPulled_ = 0;
     std::vector<int16_t> audio_;
     std::vector<int16_t> chunk_;
+    bool logFrames_ = false;
+    std::string frameLog_;
+    uint64_t shownHash_ = 0;
 };
 
 // A 44100 Hz stereo 16-bit PCM WAVE file of the samples.

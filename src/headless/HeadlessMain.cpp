@@ -79,6 +79,9 @@ int RunHeadless(int argc, char** argv) {
     cl.traceFile = absolute(cl.traceFile);
     if (!cl.traceFile.empty()) StartTrace();
     cl.dumpAudio = absolute(cl.dumpAudio);
+    cl.frameLog = absolute(cl.frameLog);
+    g_composeEveryFrame = cl.composeEveryFrame;
+    host.KeepFrameLog(!cl.frameLog.empty());
 
     SetHost(&host);
     SetClock(&host);
@@ -106,6 +109,8 @@ int RunHeadless(int argc, char** argv) {
         }
         if (!cl.traceFile.empty() && !WriteFileAtomic(cl.traceFile, TakeTrace()))
             std::fprintf(stderr, "talex: cannot write %s\n", cl.traceFile.c_str());
+        if (!cl.frameLog.empty() && !WriteFileAtomic(cl.frameLog, host.FrameLog()))
+            std::fprintf(stderr, "talex: cannot write %s\n", cl.frameLog.c_str());
         engine.Destroy();
         host.SetEngine(nullptr);
     }

@@ -16,7 +16,9 @@ enum class MsgResult { Ok, Cancel, Yes, No };
 enum class PlayerWait { Input, Choice, Idle };
 
 // What a repaint needs: the finished 800x600 back buffer and how the window
-// shows it (shake offsets, zoom). Valid only during the call to Present.
+// shows it (shake offsets, zoom). The pixels stay readable until the next
+// Present or until the screen is destroyed: the window draws straight from
+// them, also when it is uncovered later.
 struct PresentFrame {
     const uint32_t* pixels = nullptr;  // B G R A bytes, rows top to bottom
     int width = 0;
@@ -34,6 +36,9 @@ public:
 
     // Show the back buffer now (a synchronous repaint).
     virtual void Present(const PresentFrame& frame) = 0;
+    // The frame shown is still the current one: keep the display's pace (one
+    // frame of time passes) without handing over a picture.
+    virtual void PresentUnchanged() = 0;
     // Deliver pending window messages (keys, mouse, menu commands, close).
     virtual void PumpMessages() = 0;
     // Called by every pass of a wait for the player (end of message, choice;

@@ -18,6 +18,7 @@ public:
     explicit QuietHost(bool printReports = false) : print_(printReports) {}
 
     void Present(const PresentFrame&) override {}
+    void PresentUnchanged() override {}
     void PumpMessages() override {}
     bool IsActive() override { return true; }
     bool IsCtrlDown() override { return false; }

@@ -64,14 +64,29 @@ ScreenView::ScreenView(QWidget* parent) : QWidget(parent) {
 }
 
 void ScreenView::SetFrame(const PresentFrame& f) {
-    PaintFrame(f, reinterpret_cast<uint32_t*>(image_.bits()));
+    direct_ = f.pixels && f.width == kScreenWidth && f.height == kScreenHeight && f.dx == 0 &&
+              f.dy == 0 && f.zoom <= 16;
+    if (!direct_) {
+        PaintFrame(f, reinterpret_cast<uint32_t*>(image_.bits()));
+        return;
+    }
+    const uchar* bits = reinterpret_cast<const uchar*>(f.pixels);
+    // A read-only picture over the buffer: Qt draws from it without a copy.
+    if (backBuffer_.isNull() || backBuffer_.constBits() != bits)
+        backBuffer_ = QImage(bits, kScreenWidth, kScreenHeight, kScreenWidth * 4, QImage::Format_RGB32);
+}
+
+void ScreenView::Detach() {
+    if (direct_) image_ = backBuffer_.copy();
+    direct_ = false;
+    backBuffer_ = QImage();
 }
 
 void ScreenView::paintEvent(QPaintEvent*) {
     if (g_main.paintSuppressed) return;
     QPainter p(this);
     if (width() == kScreenWidth && height() == kScreenHeight) {
-        p.drawImage(QPoint(0, 0), image_);
+        p.drawImage(QPoint(0, 0), Image());
         return;
     }
     // Full screen: the picture scaled to fit with its aspect kept, black bars.
@@ -81,7 +96,7 @@ void ScreenView::paintEvent(QPaintEvent*) {
     if (g_config.integerScale) scale = std::max(1.0, std::floor(scale));
     int w = int(kScreenWidth * scale), h = int(kScreenHeight * scale);
     if (!g_config.integerScale) p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRect((width() - w) / 2, (height() - h) / 2, w, h), image_);
+    p.drawImage(QRect((width() - w) / 2, (height() - h) / 2, w, h), Image());
 }
 
 TMainForm::TMainForm(Engine::Options options) {
@@ -115,6 +130,7 @@ TMainForm::TMainForm(Engine::Options options) {
 }
 
 TMainForm::~TMainForm() {
+    view_->Detach();
     engine_->Destroy();
     SetHost(nullptr);
     SetClock(nullptr);
@@ -465,6 +481,14 @@ void TMainForm::ApplicationStateChanged(Qt::ApplicationState state) {
 }
 
 void TMainForm::Present(const PresentFrame& frame) {
+    PaceFrame();
+    view_->SetFrame(frame);
+    view_->repaint();
+}
+
+void TMainForm::PresentUnchanged() { PaceFrame(); }
+
+void TMainForm::PaceFrame() {
     // One present per display frame, so that an effect takes the same time
     // on every machine.
     constexpr qint64 kFrameMicros = 16667;
@@ -474,8 +498,6 @@ void TMainForm::Present(const PresentFrame& frame) {
         now = SteadyTimer().nsecsElapsed() / 1000;
     }
     nextPresentMicros_ = now + kFrameMicros;
-    view_->SetFrame(frame);
-    view_->repaint();
 }
 
 void TMainForm::PumpMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

@@ -22,14 +22,22 @@ class TDebugForm;
 class ScreenView : public QWidget {
 public:
     explicit ScreenView(QWidget* parent);
+    // A frame shown as it is is drawn straight from the engine's back
+    // buffer (which lives as long as the engine); a shaken or zoomed one is
+    // first painted into a picture of the view's own.
     void SetFrame(const PresentFrame& frame);
-    const QImage& Image() const { return image_; }
+    // What the view shows.
+    const QImage& Image() const { return direct_ ? backBuffer_ : image_; }
+    // Keeps a copy of the shown frame before the back buffer goes away.
+    void Detach();
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     QImage image_;
+    QImage backBuffer_;  // wraps the back buffer, no copy
+    bool direct_ = false;
 };
 
 class TMainForm : public QMainWindow, public Host, public Clock {
@@ -50,6 +58,7 @@ public:
 
     // Host
     void Present(const PresentFrame& frame) override;
+    void PresentUnchanged() override;
     void PumpMessages() override;
     bool IsActive() override;
     bool IsCtrlDown() override;
@@ -110,6 +119,7 @@ private:
     QMenu* popup_ = nullptr;
     bool inRunLoop_ = false;
     qint64 nextPresentMicros_ = 0;  // steady clock: the earliest next present
+    void PaceFrame();
 };
 
 }  // namespace talex

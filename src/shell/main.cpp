@@ -5,6 +5,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Engine.h"
+#include "graphics/DIB.h"
 #include "headless/HeadlessHost.h"
 #include "platform/Mutex.h"
 #include "shell/MainForm.h"
@@ -14,15 +15,17 @@ int main(int argc, char** argv) {
     std::string error;
     if (!talex::ParseCommandLine(argc, argv, cl, error)) {
         std::fprintf(stderr, "talex: %s\n"
-                     "usage: talex [--game DIR] [OpenDebugMode|CloseDebugMode]\n"
+                     "usage: talex [--game DIR] [--compose-every-frame] [OpenDebugMode|CloseDebugMode]\n"
                      "       talex --headless [--game DIR] [--input FILE | --auto] [--steps N]\n"
                      "             [--max-time SECONDS] [--trace FILE]\n"
                      "             [--time YYYY-MM-DDTHH:MM:SS] [--dump-record FILE]\n"
-                     "             [--screenshot FILE] [OpenDebugMode]\n",
+                     "             [--screenshot FILE] [--frame-log FILE] [--compose-every-frame]\n"
+                     "             [OpenDebugMode]\n",
                      error.c_str());
         return 2;
     }
     if (cl.headless) return talex::RunHeadless(argc, argv);
+    talex::g_composeEveryFrame = cl.composeEveryFrame;
 
     talex::CMutex mutex;
     talex::CMutex::Result lock = mutex.SingleInstance("UIS_YFGYR_UINVTV");

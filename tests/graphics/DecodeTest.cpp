@@ -46,7 +46,9 @@ TEST(PictureReaders, FlatPicturesMatchWhatImageMagickReadsBack) {
         const char* file;
         int width, height;
     } cases[] = {
-        {"rgb24.bmp", 13, 7}, {"pal8.bmp", 13, 7}, {"rle8.bmp", 13, 7}, {"rgb3.psd", 9, 6}};
+        {"rgb24.bmp", 13, 7}, {"pal8.bmp", 13, 7}, {"rle8.bmp", 13, 7}, {"rgb3.psd", 9, 6},
+        // PackBits rows each ended by a 0x80 after the row is full.
+        {"rgb3rle.psd", 9, 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         CDIBitmap bmp;
@@ -60,42 +62,50 @@ TEST(PictureReaders, FlatPicturesMatchWhatImageMagickReadsBack) {
 }
 
 TEST(PictureReaders, LayeredPsdGivesOneFramePerLayerOnTheCanvas) {
-    CDIBitmap bmp;
-    ASSERT_TRUE(bmp.Load(kData + "layers.psd"));
-    ASSERT_EQ(bmp.FrameCount(), 3);
-    EXPECT_EQ(bmp.UseAlpha(), 1);
-    const int W = 10, H = 8;
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        std::ifstream geo(kData + "layers.psd." + std::to_string(i + 1) + ".geometry");
-        int lw, lh, lx, ly;
-        geo >> lw >> lh >> lx >> ly;
-        auto layer = FromRgba(Slurp(kData + "layers.psd." + std::to_string(i + 1) + ".rgba"));
-        std::vector<uint32_t> want(W * H, 0);
-        for (int y = 0; y < lh; ++y)
-            for (int x = 0; x < lw; ++x)
-                if (x + lx >= 0 && x + lx < W && y + ly >= 0 && y + ly < H)
-                    want[(y + ly) * W + x + lx] = layer[y * lw + x];
-        auto got = Frame(bmp, i);
-        for (int p = 0; p < W * H; ++p) {
-            // Colours under alpha 0 are not shown; ImageMagick reports them as 0.
-            if ((want[p] >> 24) == 0)
-                EXPECT_EQ(got[p] >> 24, 0u) << p;
-            else
-                EXPECT_EQ(got[p], want[p]) << p;
+    // Raw layers, and RLE layers of which the second has no transparency
+    // channel (opaque over its rectangle, offset from the canvas).
+    for (const char* file : {"layers.psd", "layersrle.psd"}) {
+        SCOPED_TRACE(file);
+        const std::string base = kData + file;
+        testHost().boxes.clear();
+        CDIBitmap bmp;
+        ASSERT_TRUE(bmp.Load(base));
+        ASSERT_EQ(bmp.FrameCount(), 3);
+        EXPECT_EQ(bmp.UseAlpha(), 1);
+        const int W = 10, H = 8;
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            std::ifstream geo(base + "." + std::to_string(i + 1) + ".geometry");
+            int lw, lh, lx, ly;
+            geo >> lw >> lh >> lx >> ly;
+            auto layer = FromRgba(Slurp(base + "." + std::to_string(i + 1) + ".rgba"));
+            std::vector<uint32_t> want(W * H, 0);
+            for (int y = 0; y < lh; ++y)
+                for (int x = 0; x < lw; ++x)
+                    if (x + lx >= 0 && x + lx < W && y + ly >= 0 && y + ly < H)
+                        want[(y + ly) * W + x + lx] = layer[y * lw + x];
+            auto got = Frame(bmp, i);
+            for (int p = 0; p < W * H; ++p) {
+                // Colours under alpha 0 are not shown; ImageMagick reports them as 0.
+                if ((want[p] >> 24) == 0)
+                    EXPECT_EQ(got[p] >> 24, 0u) << p;
+                else
+                    EXPECT_EQ(got[p], want[p]) << p;
+            }
         }
+        const FrameBounds b = bmp.Bounds(0);
+        EXPECT_EQ(b.left, 2);
+        EXPECT_EQ(b.top, 1);
+        EXPECT_EQ(b.width, 4);
+        EXPECT_EQ(b.height, 3);
+        // The third layer hangs over the left and bottom edges.
+        const FrameBounds c = bmp.Bounds(2);
+        EXPECT_EQ(c.left, 0);
+        EXPECT_EQ(c.top, 6);
+        EXPECT_EQ(c.width, 2);
+        EXPECT_EQ(c.height, 2);
+        EXPECT_TRUE(testHost().boxes.empty());
     }
-    const FrameBounds b = bmp.Bounds(0);
-    EXPECT_EQ(b.left, 2);
-    EXPECT_EQ(b.top, 1);
-    EXPECT_EQ(b.width, 4);
-    EXPECT_EQ(b.height, 3);
-    // The third layer hangs over the left and bottom edges.
-    const FrameBounds c = bmp.Bounds(2);
-    EXPECT_EQ(c.left, 0);
-    EXPECT_EQ(c.top, 6);
-    EXPECT_EQ(c.width, 2);
-    EXPECT_EQ(c.height, 2);
 }
 
 TEST(PictureReaders, RefusedDocumentsReportTheirReason) {
@@ -141,6 +151,35 @@ TEST(PictureReaders, RefusedDocumentsReportTheirReason) {
         {"mode 0 and depth 0, sections missing", headerOnly([](PsdSpec& s) { s.mode = s.depth = 0; }),
          "SCRIPT (334)\n現在サポートしていないカラーモ－ド mem.psd"},
         {"sections missing", headerOnly([](PsdSpec&) {}), "SCRIPT (327)\nイメージ情報が取得できない mem.psd"},
+        // Sizes the bytes present cannot fill are refused before any frame
+        // memory is asked for.
+        {"11000x11000 raw in a few bytes",
+         with([](PsdSpec& s) {
+             s.width = s.height = 11000;
+             s.composite = {0, 0, 1, 2, 3, 4};
+         }),
+         "SCRIPT (291)\nデータサイズがおかしい mem.psd"},
+        // A run covers at most 129 pixels.
+        {"RLE rows shorter than two bytes per 129 pixels",
+         with([](PsdSpec& s) {
+             s.width = 130;
+             s.height = 1;
+             s.composite = {0, 1, 0, 2, 0, 2, 0, 2, 0x80, 1, 0x80, 2, 0x80, 3};
+         }),
+         "SCRIPT (291)\nデータサイズがおかしい mem.psd"},
+        {"RLE table cut short",
+         with([](PsdSpec& s) {
+             s.width = 1;
+             s.height = 4;
+             s.composite = {0, 1, 0, 2, 0, 2};
+         }),
+         "SCRIPT (291)\nデータサイズがおかしい mem.psd"},
+        {"raw planes one byte short", [&] {
+             Bytes b = with([](PsdSpec&) {});
+             b.pop_back();
+             return b;
+         }(),
+         "SCRIPT (291)\nデータサイズがおかしい mem.psd"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,6 +226,40 @@ TEST(PictureReaders, PackBitsHeader0x80Repeats129Times) {
     EXPECT_TRUE(testHost().boxes.empty());
 }
 
+TEST(PictureReaders, RleRowsStartWhereTheirByteCountsPutThem) {
+    // Two rows per plane; every row ends with bytes after it is full (a
+    // 0x80 as ImageMagick writes, or anything else), which are passed over.
+    PsdSpec s;
+    s.width = 2;
+    s.height = 2;
+    Bytes c;
+    test::Be16(c, 1);
+    const Bytes rows[6] = {{0x01, 1, 2, 0x80}, {0xFF, 3, 0x80, 0x80, 0x80},
+                           {0xFF, 4, 0x7F},   {0x01, 5, 6, 0x80},
+                           {0xFF, 7},         {0x01, 8, 9, 0x00, 0xAA}};
+    for (const Bytes& r : rows) test::Be16(c, uint32_t(r.size()));
+    for (const Bytes& r : rows) c.insert(c.end(), r.begin(), r.end());
+    s.composite = c;
+    CDIBitmap bmp;
+    ASSERT_TRUE(bmp.LoadPsdFromMemory(BuildPsd(s), "m.psd"));
+    EXPECT_EQ(Frame(bmp, 0),
+              (std::vector<uint32_t>{0xFF010407u, 0xFF020407u, 0xFF030508u, 0xFF030609u}));
+    EXPECT_TRUE(testHost().boxes.empty());
+
+    // The same in a layer's channel.
+    PsdSpec l;
+    l.channels = 4;
+    l.layerSection = true;
+    l.storedLayerCount = -1;
+    l.layers = {test::SolidLayer(0, 0, 2, 2, 1, 2, 3, 4)};
+    l.layers[0].channels[0].data = {0, 1, 0, 4, 0, 3, 0x01, 9, 8, 0x80, 0xFF, 7, 0x80};
+    CDIBitmap layered;
+    ASSERT_TRUE(layered.LoadPsdFromMemory(BuildPsd(l), "lay.psd"));
+    EXPECT_EQ(Frame(layered, 0),
+              (std::vector<uint32_t>{0x04090203u, 0x04080203u, 0x04070203u, 0x04070203u}));
+    EXPECT_TRUE(testHost().boxes.empty());
+}
+
 TEST(PictureReaders, UnknownCompositeCompressionIsReportedAndReadAsRle) {
     PsdSpec s;
     s.width = 3;
@@ -225,30 +298,46 @@ TEST(PictureReaders, OverrunStopsBeforeWritingTheRun) {
 }
 
 TEST(PictureReaders, DataEndingEarlyIsAReportedReadFailure) {
+    // Enough bytes for the smallest rows, but the rows ask for more.
     PsdSpec s;
     s.width = 4;
     s.height = 2;
-    Bytes whole = BuildPsd(s);
-    Bytes cut(whole.begin(), whole.end() - 5);
+    Bytes c;
+    test::Be16(c, 1);
+    for (int i = 0; i < 6; ++i) test::Be16(c, 5);
+    for (int i = 0; i < 6; ++i) c.insert(c.end(), {0x03, 1, 2, 3, 4});
+    c.resize(c.size() - 11);
+    s.composite = c;
     CDIBitmap bmp;
-    EXPECT_TRUE(bmp.LoadPsdFromMemory(cut, "cut.psd"));
+    EXPECT_TRUE(bmp.LoadPsdFromMemory(BuildPsd(s), "cut.psd"));
     EXPECT_EQ(LastBox(), "SCRIPT (753)\nチャネルのポインタが不正 cut.psd");
+    // Red was read, and green's first row; green's second row was not.
+    EXPECT_EQ(Frame(bmp, 0), (std::vector<uint32_t>{0x010100u, 0x020200u, 0x030300u, 0x040400u,
+                                                     0x010000u, 0x020000u, 0x030000u, 0x040000u}));
 
     PsdSpec l;
     l.channels = 4;
     l.layerSection = true;
     l.storedLayerCount = -1;
     l.layers = {test::SolidLayer(0, 0, 2, 2, 1, 2, 3, 4)};
-    // Cut inside the transparency channel: behind it come the global mask
-    // length (4) and the composite (2 + 16).
-    Bytes layeredBytes = BuildPsd(l);
-    layeredBytes.resize(layeredBytes.size() - 22 - 2);
+    // A byte-count table that puts the second row of transparency beyond the file.
+    l.layers[0].channels[3].data = {0, 1, 0x7F, 0xFF, 0, 2, 0x01, 9, 9};
     testHost().boxes.clear();
     CDIBitmap layered;
-    EXPECT_TRUE(layered.LoadPsdFromMemory(layeredBytes, "lay.psd"));
+    EXPECT_TRUE(layered.LoadPsdFromMemory(BuildPsd(l), "lay.psd"));
     EXPECT_EQ(LastBox(), "SCRIPT (915)\nチャネルのポインタが不正 lay.psd");
 
+    // A document cut inside a layer's channel has no composite behind it:
+    // it cannot fill its size and is refused.
+    Bytes cutLayered = BuildPsd(l);
+    cutLayered.resize(cutLayered.size() - 22 - 2);
+    testHost().boxes.clear();
+    CDIBitmap refused;
+    EXPECT_FALSE(refused.LoadPsdFromMemory(cutLayered, "lay.psd"));
+    EXPECT_EQ(LastBox(), "SCRIPT (291)\nデータサイズがおかしい lay.psd");
+
     // A layer record that claims more extra data than the file holds.
+    l.layers[0] = test::SolidLayer(0, 0, 2, 2, 1, 2, 3, 4);
     Bytes records = BuildPsd(l);
     const size_t extra = 26 + 4 + 4 + 4 + 4 + 4 + 2 + 18 + 6 * 4 + 12;
     ASSERT_EQ(records[extra + 3], 3);
@@ -259,19 +348,35 @@ TEST(PictureReaders, DataEndingEarlyIsAReportedReadFailure) {
     EXPECT_EQ(LastBox(), "SCRIPT (864)\nレイヤ情報が取得できない rec.psd");
 }
 
-TEST(PictureReaders, LayerWithoutTransparencyChannelIsReported) {
+TEST(PictureReaders, LayerWithoutTransparencyIsOpaqueOverItsRectangle) {
     PsdSpec l;
     l.channels = 4;
+    l.width = 3;
+    l.height = 2;
     l.layerSection = true;
-    l.storedLayerCount = -1;
-    l.layers = {test::SolidLayer(0, 0, 1, 1, 1, 2, 3, 4)};
-    l.layers[0].channels.pop_back();
+    l.storedLayerCount = -2;
+    l.layers = {test::SolidLayer(1, 1, 3, 4, 1, 2, 3, 4), test::SolidLayer(0, 0, 1, 2, 5, 6, 7, 8)};
+    l.layers[0].channels.pop_back();  // the bottom layer: red, green, blue only
     CDIBitmap bmp;
-    EXPECT_TRUE(bmp.LoadPsdFromMemory(BuildPsd(l), "three.psd"));
-    // Every channel read finds three channels in layer 0; the fourth is missing.
-    ASSERT_EQ(testHost().boxes.size(), 5u);
-    EXPECT_EQ(testHost().boxes[0].text, "SCRIPT (870)\nチャネルの数が不正 three.psd");
-    EXPECT_EQ(LastBox(), "SCRIPT (915)\nチャネルのポインタが不正 three.psd");
+    ASSERT_TRUE(bmp.LoadPsdFromMemory(BuildPsd(l), "three.psd"));
+    EXPECT_TRUE(testHost().boxes.empty());
+    // Hanging over the right edge: clipped, and opaque where it lies.
+    EXPECT_EQ(Frame(bmp, 0), (std::vector<uint32_t>{0, 0, 0, 0, 0xFF010203u, 0xFF010203u}));
+    EXPECT_EQ(Frame(bmp, 1), (std::vector<uint32_t>{0x08050607u, 0x08050607u, 0, 0, 0, 0}));
+
+    // A layer that lacks a colour channel still fails its frame.
+    PsdSpec g = l;
+    g.storedLayerCount = -1;
+    g.layers.resize(1);
+    g.layers[0] = test::SolidLayer(1, 1, 3, 4, 1, 2, 3, 4);
+    g.layers[0].channels.erase(g.layers[0].channels.begin() + 1);
+    CDIBitmap noGreen;
+    EXPECT_TRUE(noGreen.LoadPsdFromMemory(BuildPsd(g), "nogreen.psd"));
+    // Every channel read finds three channels in layer 0; green is missing.
+    ASSERT_EQ(testHost().boxes.size(), 3u);
+    EXPECT_EQ(testHost().boxes[0].text, "SCRIPT (870)\nチャネルの数が不正 nogreen.psd");
+    EXPECT_EQ(LastBox(), "SCRIPT (915)\nチャネルのポインタが不正 nogreen.psd");
+    EXPECT_EQ(Frame(noGreen, 0)[4], 0x010000u);
 }
 
 TEST(PictureReaders, MoreThan200LayersLoadTheFirst200) {
@@ -294,7 +399,18 @@ TEST(PictureReaders, HugeCanvasIsRefusedBeforeAllocation) {
     s.height = 30000;
     s.composite = {0, 0};
     CDIBitmap bmp;
+    // Its few bytes cannot fill it: refused before the size limit is reached.
     EXPECT_FALSE(bmp.LoadPsdFromMemory(BuildPsd(s), "huge.psd"));
+    EXPECT_EQ(LastBox(), "SCRIPT (291)\nデータサイズがおかしい huge.psd");
+    // A document that could fill its 600 MB (RLE rows of the smallest
+    // size) still meets the bitmap's size limit.
+    testHost().boxes.clear();
+    s.height = 5000;
+    s.composite = {0, 1};
+    s.composite.resize(2 + 3 * 5000 * 2 + 3 * 5000 * 2 * ((30000 + 128) / 129));
+    const Bytes big = BuildPsd(s);
+    CDIBitmap limited;
+    EXPECT_FALSE(limited.LoadPsdFromMemory(big.data(), big.size(), "huge.psd"));
     EXPECT_EQ(LastBox(), "SCRIPT (155)\nビットマップが作成できません ");
 }
 
@@ -339,6 +455,14 @@ TEST(PictureReaders, BmpForms) {
         {"32-bit", BuildBmp(2, 2, 32, 0, {}, Bytes(16, 0)), "SCRIPT (369)\nサポートされない色数 b.bmp"},
         {"pixels cut short", BuildBmp(3, 2, 24, 0, {}, Bytes(13, 0)),
          "SCRIPT (329)\nメモリが足りない、またはファイルが開けない b.bmp"},
+        // Refused before the frame is made, not by the bitmap's size limit.
+        {"11000x11000 in a few bytes", BuildBmp(11000, 11000, 24, 0, {}, Bytes(16, 0)),
+         "SCRIPT (329)\nメモリが足りない、またはファイルが開けない b.bmp"},
+        {"8-bit rows cut short", BuildBmp(5, 3, 8, 0, {1, 2, 3, 0}, Bytes(8 + 4, 0)),
+         "SCRIPT (329)\nメモリが足りない、またはファイルが開けない b.bmp"},
+        // A pair of RLE8 bytes paints at most 255 pixels.
+        {"RLE8 11000x11000 in a few bytes", BuildBmp(11000, 11000, 8, 1, {1, 2, 3, 0}, {0, 1}),
+         "SCRIPT (329)\nメモリが足りない、またはファイルが開けない b.bmp"},
         {"RLE8 without end", BuildBmp(3, 2, 8, 1, palette, {2, 1}),
          "SCRIPT (329)\nメモリが足りない、またはファイルが開けない b.bmp"},
         {"index beyond the file", BuildBmp(1, 1, 8, 0, {}, {200, 0, 0, 0}),
@@ -352,6 +476,13 @@ TEST(PictureReaders, BmpForms) {
         EXPECT_EQ(LastBox(), c.box);
         EXPECT_FALSE(bmp.IsValid());
     }
+    // Found by the fuzzer: 157 bytes of an unsupported bit count declaring
+    // a picture of 470 MB, refused before anything is allocated.
+    testHost().boxes.clear();
+    CDIBitmap found;
+    EXPECT_FALSE(found.Load(kData + "found-bits150-huge.bmp"));
+    EXPECT_EQ(testHost().boxes.size(), 1u);
+    EXPECT_EQ(LastBox().rfind("SCRIPT (369)\nサポートされない色数 ", 0), 0u) << LastBox();
 }
 
 // Loose files and the image archive, as the engine finds pictures.

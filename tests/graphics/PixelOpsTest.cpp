@@ -176,6 +176,30 @@ TEST(PixelOps, BoxBlurAveragesAlignedBlocks) {
 // Seeded random cases through both forms of every kernel: they agree
 // except where the scalar path is documented to differ, and the fast
 // results are pinned by one checksum. A failing case prints its seed.
+// A picture of one alpha all over (a window skin) drawn at an opacity:
+// the fast form takes one weight for whole blocks and must give what it
+// gives pixel by pixel.
+TEST(PixelOps, UniformAlphaAtAnOpacityBlendsAsPixelByPixel) {
+    std::mt19937 rng(11);
+    for (uint32_t a : {1u, 2u, 100u, 200u, 254u}) {
+        for (int opacity : {1, 2, 128, 254}) {
+            SCOPED_TRACE(std::to_string(a) + " at " + std::to_string(opacity));
+            const int w = 53, h = 2;
+            std::vector<uint32_t> src(w * h), dst(w * h);
+            for (auto& p : src) p = (rng() & 0xFFFFFF) | a << 24;
+            for (auto& p : dst) p = rng();
+            std::vector<uint32_t> f = dst, p = dst;
+            fast::BlendAlphaOpacity(f.data(), w, src.data(), w, h, w, opacity);
+            plain::BlendAlphaOpacity(p.data(), w, src.data(), w, h, w, opacity);
+            const uint32_t e = (a * uint32_t(opacity)) >> 8;
+            for (int i = 0; i < w * h; ++i) {
+                EXPECT_EQ(f[i] & 0xFFFFFF, p[i] & 0xFFFFFF) << i;
+                EXPECT_EQ(f[i], e ? (f[i] | 0xFF000000u) : dst[i]) << i;
+            }
+        }
+    }
+}
+
 TEST(PixelOps, FastAndPlainFormsAgreeExceptWhereTheyDiffer) {
     uint64_t checksum = 1469598103934665603ull;
     auto mix = [&](const std::vector<uint32_t>& v) {

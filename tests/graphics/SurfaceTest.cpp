@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "files/FilesFixture.h"
@@ -134,6 +136,34 @@ TEST_F(ScreenTest, ComposeDrawsSceneThenOverlayAndShowsInSaveBmp) {
     ASSERT_EQ(file.size(), 54u + 2400 * 600);
     const uint8_t* px = &file[54 + (599 - 58) * 2400 + 115 * 3];
     EXPECT_EQ((std::vector<int>{px[0], px[1], px[2]}), (std::vector<int>{0x90, 0x80, 0x70}));
+}
+
+TEST_F(ScreenTest, TheScreenIsClearedUnlessTheFirstPictureCoversIt) {
+    struct Case {
+        const char* what;
+        std::function<void(CDIBSprite&)> change;
+        uint32_t corner, farCorner;  // pixels (0, 0) and (799, 599) over a dirty buffer
+    } cases[] = {
+        {"covering, copied as it is", [](CDIBSprite&) {}, 0x80102030u, 0xFF102030u},
+        // It moves one pixel right during this very composition.
+        {"moving off the corner", [](CDIBSprite& s) {
+             s.SetTarget(1, 0);
+             s.SetVelocity(1 << 16, 0);
+         }, 0u, 0xFF102030u},
+        // Blended over the cleared screen (the plain form keeps its alpha 0).
+        {"with transparency", [](CDIBSprite& s) { s.SetUseAlpha(1); }, 0x00081018u, 0x000F1F2Fu},
+        {"hidden", [](CDIBSprite& s) { s.SetVisible(0); }, 0u, 0u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Box(0, 0, 0, 800, 600, 0xFF102030);
+        g_sprites[0]->Image()->Pixels(0)[0] = 0x80102030u;
+        c.change(*g_sprites[0]);
+        std::fill(screen.BackBuffer()->Pixels(0), screen.BackBuffer()->Pixels(0) + 800 * 600, 0xFFEEEEEEu);
+        ASSERT_TRUE(screen.Compose());
+        EXPECT_EQ(At(0, 0), c.corner);
+        EXPECT_EQ(At(799, 599), c.farCorner);
+    }
 }
 
 TEST_F(ScreenTest, FillModeHidesTheSprites) {

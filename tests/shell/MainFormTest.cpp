@@ -113,7 +113,9 @@ TEST_F(MainFormTest, DriveDialogAsksForTheGameDisc) {
 }
 
 TEST_F(MainFormTest, PresentsArePacedToTheDisplayFrame) {
-    std::vector<uint32_t> px(800 * 600);
+    // The window draws from the presented frame until the next one: it
+    // outlives the form.
+    static std::vector<uint32_t> px(800 * 600);
     PresentFrame f;
     f.pixels = px.data();
     f.width = 800;

@@ -36,6 +36,12 @@ public:
         shakeDy.push_back(f.dy);
         lastZoom = f.zoom;
     }
+    // Frames that kept the picture already shown: the same time passes.
+    int unchangedPresents = 0;
+    void PresentUnchanged() override {
+        ++unchangedPresents;
+        now += 16;
+    }
     bool IsCtrlDown() override { return ctrl; }
     void SetCaption(const std::string& text) override;
     MsgResult MessageBox(const std::string& text, const std::string& cap, MsgButtons,
