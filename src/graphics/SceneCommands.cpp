@@ -867,6 +867,7 @@ bool CScript::CmdEffect(const CommandRow& row) {
             if (r == Round::kQuit) return false;
             if (r == Round::kCut) break;
             RuleReveal(t, rulePx.data(), picPx.data(), back, count);
+            g_screen->Invalidate();  // drawn straight into the back buffer
             g_screen->Present();
         }
         RuleReveal(255, rulePx.data(), picPx.data(), back, count);

@@ -102,9 +102,10 @@ protected:
         int statements = 0;
         for (char c : setup) statements += c == '\n';
         for (int i = 0; i < statements + (setup.empty() ? 0 : 1); ++i) EXPECT_TRUE(script_->Step());
-        const int before = testHost().presents;
+        // Frames that kept the picture count too: they take their frame's time.
+        const int before = testHost().presents + testHost().unchangedPresents;
         EXPECT_TRUE(script_->Step());
-        return testHost().presents - before;
+        return testHost().presents + testHost().unchangedPresents - before;
     }
     // Runs a whole script to its end.
     void RunAll(const std::string& text) {

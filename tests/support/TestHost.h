@@ -41,6 +41,7 @@ public:
     void PresentUnchanged() override {
         ++unchangedPresents;
         now += 16;
+        shakeDy.push_back(shakeDy.empty() ? 0 : shakeDy.back());
     }
     bool IsCtrlDown() override { return ctrl; }
     void SetCaption(const std::string& text) override;
