@@ -34,12 +34,18 @@ namespace talex::fuzz {
 
 // ---------------------------------------------------------------- helpers
 
-// A folder of this process's own under /tmp, emptied before each input and
-// removed when the process ends.
+// A folder of this process's own, emptied before each input and removed when
+// the process ends. It lies in memory where it can: the engine syncs every
+// file it writes, which on a disk would cost the fuzzer most of its time.
 class ScratchFolder {
 public:
     explicit ScratchFolder(const char* what) {
-        std::string tmpl = std::string("/tmp/talex-fuzz-") + what + "-XXXXXX";
+        struct stat st;
+        std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) &&
+                                   access("/dev/shm", W_OK) == 0
+                               ? "/dev/shm"
+                               : "/tmp";
+        std::string tmpl = base + "/talex-fuzz-" + what + "-XXXXXX";
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back('\0');
         if (!mkdtemp(buf.data())) std::abort();

@@ -64,3 +64,19 @@ TEST(IniFile, WritesInPlaceAndKeepsOtherLines) {
     again.Load(dir / "a.ini");
     EXPECT_EQ(again.ReadString("One", "New Key", ""), "x y");
 }
+
+TEST(IniFile, ValuesReadBackAsWritten) {
+    // Reading trims blanks and takes off one pair of quotes; writing must
+    // keep values that either would change.
+    const char* values[] = {"plain", "\tbc", "x ", " ", "\"quoted\"", "'single'", "\"\"",
+                            "\"", "a \"b\" c", "\"half", ""};
+    TempDir dir;
+    IniFile ini;
+    for (const char* v : values) ini.WriteString("User", std::string("K") + v, v);
+    ASSERT_TRUE(ini.Save(dir / "a.ini"));
+    IniFile back;
+    back.Load(dir / "a.ini");
+    for (const char* v : values)
+        EXPECT_EQ(back.ReadString("User", std::string("K") + v, "missing"), v) << v;
+    EXPECT_NE(dir.Read("a.ini").find("Kplain=plain\r\n"), std::string::npos);  // no quotes needed
+}
