@@ -72,11 +72,13 @@ TEST(IniFile, ValuesReadBackAsWritten) {
                             "\"", "a \"b\" c", "\"half", ""};
     TempDir dir;
     IniFile ini;
-    for (const char* v : values) ini.WriteString("User", std::string("K") + v, v);
+    const size_t n = sizeof values / sizeof values[0];
+    for (size_t i = 0; i < n; ++i) ini.WriteString("User", "K" + std::to_string(i), values[i]);
     ASSERT_TRUE(ini.Save(dir / "a.ini"));
     IniFile back;
     back.Load(dir / "a.ini");
-    for (const char* v : values)
-        EXPECT_EQ(back.ReadString("User", std::string("K") + v, "missing"), v) << v;
-    EXPECT_NE(dir.Read("a.ini").find("Kplain=plain\r\n"), std::string::npos);  // no quotes needed
+    for (size_t i = 0; i < n; ++i)
+        EXPECT_EQ(back.ReadString("User", "K" + std::to_string(i), "missing"), values[i])
+            << values[i];
+    EXPECT_NE(dir.Read("a.ini").find("K0=plain\r\n"), std::string::npos);  // no quotes needed
 }
