@@ -1,5 +1,7 @@
 #include "headless/HeadlessHost.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -44,8 +46,10 @@ bool IsPlayerEvent(InputEvent::Kind k) {
 
 bool ParseInt(const std::string& s, int& v) {
     char* end = nullptr;
+    errno = 0;
     long n = std::strtol(s.c_str(), &end, 10);
-    if (s.empty() || *end) return false;
+    // A number beyond int is refused rather than cut to some other number.
+    if (s.empty() || *end || errno == ERANGE || n < INT_MIN || n > INT_MAX) return false;
     v = static_cast<int>(n);
     return true;
 }
