@@ -63,6 +63,8 @@ TEST(Paths, Cp932RoundTripAndLeadBytes) {
     EXPECT_EQ(Cp932ToUtf8(Sj("デスクトップを 800 × 600")), "デスクトップを 800 × 600");
     EXPECT_EQ(Utf8ToCp932("abc"), "abc");
     EXPECT_EQ(Cp932ToUtf8("a\x80z"), "a z");  // an invalid byte becomes a blank
+    // A broken UTF-8 sequence becomes one '?'; what follows it is kept.
+    EXPECT_EQ(Utf8ToCp932("\xe5\x90q\xe5x\xf0\x9f\x98y\xc3"), "?q?x?y?");
     const struct {
         unsigned char b;
         bool lead;
