@@ -289,7 +289,8 @@ inline std::string CheckEncoding(const uint8_t* data, size_t size) {
 // ----------------------------------------------------------- game paths
 
 // A small game folder: a few files in folders, one name stored in UTF-8 and
-// one in CP932 bytes. The confined resolution of any name must stay inside.
+// one in CP932 bytes. The confined resolution of any name must stay inside
+// it: never absolute, never with a ".." component.
 inline const ScratchFolder& GameFolder() {
     static const ScratchFolder game("game");
     static bool made = false;
@@ -325,10 +326,16 @@ inline std::string CheckGamePath(const uint8_t* data, size_t size) {
     }
     BaseNameNoExt(path);
 
+    // Names resolve against the current folder, as in the engine once it has
+    // entered the game folder.
+    char here[4096];
+    if (!getcwd(here, sizeof here)) return "cannot tell the current folder";
+    if (chdir(GameFolder().Path().c_str()) != 0) return "cannot enter the game folder";
     ConfineToGameFolder(true);
     std::string resolved = ResolveGamePath(path);
     bool exists = GameFileExists(path);
     ConfineToGameFolder(false);
+    if (chdir(here) != 0) return "cannot go back to the folder it was in";
     if (resolved.empty()) {
         if (exists) return "a refused name was found";
         return {};

@@ -11,7 +11,6 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     talex::fuzz::InstallSilentHost();
-    if (chdir(talex::fuzz::GameFolder().Path().c_str()) != 0) __builtin_trap();
     return 0;
 }
 

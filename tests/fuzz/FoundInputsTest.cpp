@@ -2,7 +2,6 @@
 // checks (fuzz/FuzzChecks.h, fuzz/PackChecks.h): each must now go through
 // cleanly. The inputs lie in tests/data/fuzz/<target>/, one file each.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,16 +19,15 @@ using Check = std::string (*)(const uint8_t*, size_t);
 struct Target {
     const char* name;
     Check check;
-    bool inGameFolder;  // the check resolves names relative to the current folder
 };
 
 const Target kTargets[] = {
-    {"fuzz_ini", fuzz::CheckIni, false},
-    {"fuzz_headless_input", fuzz::CheckHeadlessInput, false},
-    {"fuzz_encoding", fuzz::CheckEncoding, false},
-    {"fuzz_game_path", fuzz::CheckGamePath, true},
-    {"fuzz_pack_create", fuzz::CheckPackCreate, false},
-    {"fuzz_pack_extract", fuzz::CheckPackExtract, false},
+    {"fuzz_ini", fuzz::CheckIni},
+    {"fuzz_headless_input", fuzz::CheckHeadlessInput},
+    {"fuzz_encoding", fuzz::CheckEncoding},
+    {"fuzz_game_path", fuzz::CheckGamePath},
+    {"fuzz_pack_create", fuzz::CheckPackCreate},
+    {"fuzz_pack_extract", fuzz::CheckPackExtract},
 };
 
 std::vector<std::filesystem::path> Inputs(const std::string& target) {
@@ -47,16 +45,12 @@ class FoundInputsTest : public ::testing::TestWithParam<Target> {};
 TEST_P(FoundInputsTest, GoesThroughCleanly) {
     const Target& t = GetParam();
     std::vector<std::filesystem::path> files = Inputs(t.name);
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    if (t.inGameFolder) ASSERT_EQ(chdir(fuzz::GameFolder().Path().c_str()), 0);
     for (const auto& file : files) {
         std::ifstream in(file, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(t.check(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), "")
             << file.filename();
     }
-    ASSERT_EQ(chdir(cwd), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FoundInputsTest, ::testing::ValuesIn(kTargets),
