@@ -311,17 +311,18 @@ inline std::string CheckGamePath(const uint8_t* data, size_t size) {
     std::string_view path(reinterpret_cast<const char*>(data), size);
 
     // Components are never empty, and hold a separator only as the second
-    // byte of a two-byte character.
+    // byte of a two-byte character, which is never below 0x40 ('/' is).
     for (const std::string& part : SplitGamePath(path)) {
         if (part.empty()) return "SplitGamePath gave an empty component";
         for (size_t i = 0; i < part.size(); ++i) {
             unsigned char c = part[i];
-            if (IsLeadByte(c) && i + 1 < part.size()) {
-                unsigned char t = part[++i];
-                if (t < 0x40) return "SplitGamePath took a separator or control byte for a trail byte";
+            if (IsLeadByte(c) && i + 1 < part.size() &&
+                static_cast<unsigned char>(part[i + 1]) >= 0x40) {
+                ++i;
                 continue;
             }
-            if (c == '/' || c == '\\') return "SplitGamePath left a separator in a component";
+            if (c == '/' || c == '\\')
+                return "SplitGamePath left a separator in a component (a broken character hid it)";
         }
     }
     BaseNameNoExt(path);
