@@ -1,6 +1,7 @@
 // Every input the fuzz targets found a fault with, run again through the same
 // checks (fuzz/FuzzChecks.h, fuzz/PackChecks.h): each must now go through
-// cleanly. The inputs lie in tests/data/fuzz/<target>/, one file each.
+// cleanly. The inputs lie in tests/data/fuzz/<target>/, one file each; those
+// named clean-* found nothing but take a check through its main paths.
 #include <gtest/gtest.h>
 
 #include <algorithm>
