@@ -121,8 +121,14 @@ bool IniFile::ReadBool(const std::string& section, const std::string& key, bool 
 
 void IniFile::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
+    // Reading trims blanks and takes off one pair of quotes; a value that
+    // either would change is written inside quotes, so it reads back as given.
+    bool blankEdge = !value.empty() && (value.front() == ' ' || value.front() == '\t' ||
+                                        value.back() == ' ' || value.back() == '\t');
+    bool quoted = value.size() >= 2 && (value[0] == '"' || value[0] == '\'') &&
+                  value.back() == value[0];
     Line line;
-    line.text = key + "=" + value;
+    line.text = key + "=" + (blankEdge || quoted ? "\"" + value + "\"" : value);
     line.isKey = true;
     line.key = key;
     line.section = section;

@@ -1,6 +1,8 @@
 #include "headless/HeadlessHost.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -49,8 +51,10 @@ bool IsPlayerEvent(InputEvent::Kind k) {
 
 bool ParseInt(const std::string& s, int& v) {
     char* end = nullptr;
+    errno = 0;
     long n = std::strtol(s.c_str(), &end, 10);
-    if (s.empty() || *end) return false;
+    // A number beyond int is refused rather than cut to some other number.
+    if (s.empty() || *end || errno == ERANGE || n < INT_MIN || n > INT_MAX) return false;
     v = static_cast<int>(n);
     return true;
 }

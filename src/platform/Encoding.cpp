@@ -27,14 +27,17 @@ std::string Convert(const char* to, const char* from, std::string_view in,
         out.append(buf, dst - buf);
         if (r == static_cast<size_t>(-1)) {
             if (errno == E2BIG) continue;
-            // EILSEQ or EINVAL: skip one byte, or a whole UTF-8 sequence.
+            // EILSEQ or EINVAL: skip one byte, or a whole UTF-8 sequence:
+            // its lead byte and the continuation bytes that follow it (a
+            // broken sequence ends at the first byte that is none, and that
+            // byte is a character of its own).
             size_t skip = 1;
             if (std::string_view(from) == "UTF-8") {
                 unsigned char c = static_cast<unsigned char>(*src);
-                if (c >= 0xF0) skip = 4;
-                else if (c >= 0xE0) skip = 3;
-                else if (c >= 0xC0) skip = 2;
-                if (skip > srcLeft) skip = srcLeft;
+                size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+                while (skip < length && skip < srcLeft &&
+                       (static_cast<unsigned char>(src[skip]) & 0xC0) == 0x80)
+                    ++skip;
             }
             src += skip;
             srcLeft -= skip;

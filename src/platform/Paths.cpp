@@ -12,7 +12,10 @@ std::vector<std::string> SplitGamePath(std::string_view p) {
     std::string cur;
     for (size_t i = 0; i < p.size(); ++i) {
         unsigned char c = p[i];
-        if (IsLeadByte(c) && i + 1 < p.size()) {
+        // A byte below 0x40, '/' among them, is never the second byte of a
+        // character: after a lead byte it stands for itself, so a broken
+        // character cannot hide a separator.
+        if (IsLeadByte(c) && i + 1 < p.size() && static_cast<unsigned char>(p[i + 1]) >= 0x40) {
             cur += static_cast<char>(c);
             cur += p[++i];
             continue;
@@ -86,6 +89,9 @@ PlayerPathScope::PlayerPathScope() : was_(g_confined) { g_confined = false; }
 PlayerPathScope::~PlayerPathScope() { g_confined = was_; }
 
 std::string ResolveGamePath(std::string_view cp932Path) {
+    // The file system ends a name at its first NUL; so does the resolution,
+    // so that what is checked below is what will be opened.
+    cp932Path = cp932Path.substr(0, cp932Path.find('\0'));
     bool absolute = !cp932Path.empty() && cp932Path[0] == '/';
     std::vector<std::string> parts = SplitGamePath(cp932Path);
     if (g_confined && LeavesFolder(cp932Path, parts)) return {};

@@ -65,7 +65,9 @@ TEST(HeadlessInput, ParsesEventsAndRejectsBadLines) {
     EXPECT_EQ(ev[7].ms, 250u);
     EXPECT_EQ(ev[8].kind, InputEvent::Close);
     for (const char* line : {"jump", "click 1", "key Tab", "key Enter ctrl", "wheel left",
-                             "answer maybe", "wait -3", "move 1", "ctrl maybe", "menu"}) {
+                             "answer maybe", "wait -3", "move 1", "ctrl maybe", "menu",
+                             // numbers beyond int, which would wrap to others
+                             "wait 4294967296", "click 10 99999999999", "move -2147483649 0"}) {
         std::deque<InputEvent> e;
         EXPECT_FALSE(ParseInput(std::string("click\n") + line + "\n", e, err)) << line;
         EXPECT_NE(err.find("line 2"), std::string::npos) << err;

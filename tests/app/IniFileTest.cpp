@@ -64,3 +64,21 @@ TEST(IniFile, WritesInPlaceAndKeepsOtherLines) {
     again.Load(dir / "a.ini");
     EXPECT_EQ(again.ReadString("One", "New Key", ""), "x y");
 }
+
+TEST(IniFile, ValuesReadBackAsWritten) {
+    // Reading trims blanks and takes off one pair of quotes; writing must
+    // keep values that either would change.
+    const char* values[] = {"plain", "\tbc", "x ", " ", "\"quoted\"", "'single'", "\"\"",
+                            "\"", "a \"b\" c", "\"half", ""};
+    TempDir dir;
+    IniFile ini;
+    const size_t n = sizeof values / sizeof values[0];
+    for (size_t i = 0; i < n; ++i) ini.WriteString("User", "K" + std::to_string(i), values[i]);
+    ASSERT_TRUE(ini.Save(dir / "a.ini"));
+    IniFile back;
+    back.Load(dir / "a.ini");
+    for (size_t i = 0; i < n; ++i)
+        EXPECT_EQ(back.ReadString("User", "K" + std::to_string(i), "missing"), values[i])
+            << values[i];
+    EXPECT_NE(dir.Read("a.ini").find("K0=plain\r\n"), std::string::npos);  // no quotes needed
+}

@@ -15,6 +15,11 @@ TEST(Paths, BackslashInsideATwoByteCharacterIsNotASeparator) {
     auto parts = SplitGamePath("cg\\" + so + "\\a.bmp");
     ASSERT_EQ(parts.size(), 3u);
     EXPECT_EQ(parts[1], so);
+    // A lead byte before a byte that no character ends with (below 0x40, as
+    // '/' and NUL are) stands alone: the separator after it still separates.
+    using P = std::vector<std::string>;
+    EXPECT_EQ(SplitGamePath("cg\x81/a.bmp"), (P{"cg\x81", "a.bmp"}));
+    EXPECT_EQ(SplitGamePath(std::string("cg\xFB\0\\x", 6)), (P{std::string("cg\xFB\0", 4), "x"}));
     EXPECT_EQ(BaseNameNoExt("scr\\Open.SCR"), "Open");
     EXPECT_EQ(BaseNameNoExt("scr/" + so + ".scr"), so);
 }
@@ -63,6 +68,8 @@ TEST(Paths, Cp932RoundTripAndLeadBytes) {
     EXPECT_EQ(Cp932ToUtf8(Sj("デスクトップを 800 × 600")), "デスクトップを 800 × 600");
     EXPECT_EQ(Utf8ToCp932("abc"), "abc");
     EXPECT_EQ(Cp932ToUtf8("a\x80z"), "a z");  // an invalid byte becomes a blank
+    // A broken UTF-8 sequence becomes one '?'; what follows it is kept.
+    EXPECT_EQ(Utf8ToCp932("\xe5\x90q\xe5x\xf0\x9f\x98y\xc3"), "?q?x?y?");
     const struct {
         unsigned char b;
         bool lead;
@@ -90,6 +97,13 @@ TEST(Paths, ConfinedNamesStayInsideTheGameFolder) {
     }
     EXPECT_EQ(ResolveGamePath("scr\\open.scr"), "scr/open.scr");
     EXPECT_EQ(ResolveGamePath("cg\\..x.bmp"), "cg/..x.bmp");  // only ".." itself climbs
+    // A name ends at a NUL, as it would on opening: what is checked is what
+    // is opened.
+    EXPECT_EQ(ResolveGamePath(std::string("..\0x", 4)), "");
+    EXPECT_EQ(ResolveGamePath(std::string("scr\\open.scr\0..\\x", 17)), "scr/open.scr");
+    // A broken character does not hide a separator, which would have left a
+    // ".." in the name.
+    EXPECT_EQ(ResolveGamePath("\x81/..\\x"), "");
     {
         PlayerPathScope dropped;
         EXPECT_TRUE(GameFileExists(outside));

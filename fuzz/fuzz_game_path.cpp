@@ -1,0 +1,24 @@
+// Any bytes as a game name, resolved inside a small game folder with the
+// confinement on.
+// The checks live in FuzzChecks.h, shared with the tests of the inputs found.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "FuzzChecks.h"
+#include "PictureFuzzHost.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    talex::fuzz::InstallSilentHost();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string fault = talex::fuzz::CheckGamePath(data, size);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "fuzz_game_path: %s\n", fault.c_str());
+        __builtin_trap();
+    }
+    return 0;
+}
