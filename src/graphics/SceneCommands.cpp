@@ -13,6 +13,7 @@
 #include "files/ContentFile.h"
 #include "graphics/DIB.h"
 #include "graphics/DIBSprite.h"
+#include "graphics/LabelText.h"
 #include "graphics/PixelOps.h"
 #include "graphics/Scene.h"
 #include "platform/Config.h"
@@ -129,9 +130,8 @@ std::string PicturePath(CScript& script, const std::string& name, bool quiet) {
 bool MakePlaceholder(CDIBSprite& sprite, const std::string& name) {
     if (!sprite.CreateBox(kScreenWidth, kScreenHeight, 1, true)) return false;
     Fill(sprite.Image()->Pixels(0), 128, 128, 128, 255, size_t(kScreenWidth) * kScreenHeight);
-    // The picture's name is drawn in white at (100, 100) once the text
-    // renderer exists; until then the grey box alone marks the missing picture.
-    (void)name;
+    // The picture's name in white at (100, 100), 72 pixels, bold.
+    DrawLabel(*sprite.Image(), 100, 100, name, 72, true, 0xFFFFFF);
     if (g_screen) g_screen->Invalidate();
     return true;
 }
