@@ -204,6 +204,12 @@ public:
     // Hides the window layers for the player (right click) and brings them back.
     void HideWindowByPlayer();
     void RestoreWindowByPlayer();
+    // Text services of the waits (defined with the text): the fonts remade
+    // after a face or style change, the read ratio of debug mode drawn over
+    // the composed screen, the character size back to 28 at a title return.
+    void ServeFontChange(bool clearRequest);
+    void DrawReadRatio();
+    void ResetCharacterSize();
     // Sound commands (defined with the sound subsystem).
     bool CmdBgm(const CommandRow& row);
     bool CmdSe(const CommandRow& row);

@@ -18,6 +18,7 @@
 #include "script/Commands.h"
 #include "script/InputMask.h"
 #include "script/Script.h"
+#include "sound/DS.h"
 #include "story/Fonts.h"
 #include "story/List.h"
 #include "story/TextLayout.h"
@@ -35,6 +36,7 @@ constexpr int kFlagSizeCode = 2044;
 constexpr int kFlagWindowOff = 2046;
 constexpr int kFlagRetWaits = 2047;
 constexpr int kFrameMs = 33;
+constexpr int kVoiceChannel = 4;
 constexpr int kIconBarDy = 173;
 constexpr int kReturnIconX = 762, kReturnIconY = 539;
 
@@ -49,15 +51,11 @@ void ReleaseSlot(int n) {
     if (CDIBSprite* s = Slot(n)) s->Release();
 }
 
-// The clock in 64 bits: a 32-bit tick count that wraps is carried over.
-uint64_t Ticks64() {
-    static uint32_t last = 0;
-    static uint64_t high = 0;
-    uint32_t now = clock().Ticks();
-    if (now < last) high += uint64_t(1) << 32;
-    last = now;
-    return high | now;
-}
+// The clock's 64-bit milliseconds: waits never wrap.
+uint64_t Ticks64() { return clock().Ticks(); }
+
+// True while the voice channel plays.
+bool VoicePlaying() { return g_dsb[kVoiceChannel] && g_dsb[kVoiceChannel]->IsPlaying(); }
 
 std::string FixedString(const char* field, size_t size) {
     return std::string(field, strnlen(field, size));
@@ -576,6 +574,7 @@ int CScript::MessageWait(int kind) {
         if (retReady && !g_message.hiddenByPlayer) ret->SetVisible(1);
         Redraw();
         const uint64_t start = Ticks64();
+        uint64_t autoFrom = start;
         int hovered = -1;
         for (;;) {
             const uint64_t frameStart = Ticks64();
@@ -594,8 +593,11 @@ int CScript::MessageWait(int kind) {
             if (skipMode_ && elapsed >= uint64_t(std::max(g_config.skip2Wait, 0)) * 4 &&
                 (host().IsActive() || g_config.noActive))
                 break;
+            // Auto mode counts its delay from the end of the line's voice,
+            // unless [Skip] Voice lets it go on while the voice plays.
+            if (autoMode_ && !g_config.skipVoice && VoicePlaying()) autoFrom = Ticks64();
             if (autoMode_ && skippable &&
-                elapsed >= uint64_t(std::max(g_config.skipWait, 0)) * 19 + 100)
+                Ticks64() - autoFrom >= uint64_t(std::max(g_config.skipWait, 0)) * 19 + 100)
                 break;
             // The icon under the pointer shows its second frame.
             int over = g_message.hiddenByPlayer ? -1 : IconAt(mouseX, mouseY);
