@@ -9,6 +9,7 @@
 // cache and blended straight into the layer (coverage as alpha), the plain
 // way to put FreeType text on a surface.
 //
+// Every page is drawn onto a cleared layer (the clearing is not timed).
 // Times are per page, in microseconds.
 #include <benchmark/benchmark.h>
 
@@ -95,13 +96,18 @@ void BM_PageWarm(benchmark::State& state) {
     DrawPage(font, mojiType);
     const int rendered = font.RenderCount();
     for (auto _ : state) {
+        // Each page goes onto a cleared layer, as a new page does.
+        ClearLayer();
+        auto t0 = std::chrono::steady_clock::now();
         DrawPage(font, mojiType);
+        auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         benchmark::DoNotOptimize(Layer().Pixels(0));
     }
     if (font.RenderCount() != rendered) state.SkipWithError("warm page rasterised again");
     state.SetLabel(mojiType == 0 ? "MojiType 0" : "MojiType 1");
 }
-BENCHMARK(BM_PageWarm)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageWarm)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Reference: FreeType straight onto the layer, no cache, no glyph style.
 void BM_PageFreeTypeNoCache(benchmark::State& state) {
@@ -135,6 +141,8 @@ void BM_PageFreeTypeNoCache(benchmark::State& state) {
     }
     uint32_t* px = Layer().Pixels(0);
     for (auto _ : state) {
+        ClearLayer();
+        auto t0 = std::chrono::steady_clock::now();
         for (size_t i = 0; i < cps.size(); ++i) {
             const int cx = kOriginX + int(i % kColumns) * kPitch;
             const int cy = kOriginY + int(i / kColumns) * 42;
@@ -156,12 +164,14 @@ void BM_PageFreeTypeNoCache(benchmark::State& state) {
                 }
             }
         }
+        auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         benchmark::DoNotOptimize(px);
     }
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
 }
-BENCHMARK(BM_PageFreeTypeNoCache)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageFreeTypeNoCache)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
