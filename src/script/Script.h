@@ -216,6 +216,8 @@ public:
     bool CmdSoundWait(const CommandRow& row);
     bool CmdVoice(const CommandRow& row);
     bool CmdVoiceSel(const CommandRow& row);
+    // Stops and releases the seven sound buffers (`title`).
+    void StopSoundBuffers();
     // Starts the voice of the current line on channel 4 (the message window
     // calls it when a message is shown), or of a backlog entry (the backlog
     // replaying a line; `forced` plays it even with [Log] Voice off), with
