@@ -849,7 +849,9 @@ bool CScript::CmdEffect(const CommandRow& row) {
         toScreen(*next->Image(), picPx);
         next->Hide();
     }
-    // The message window is hidden here while the wipe runs, once it exists.
+    // The rule picture reveals the scene alone: the message window steps
+    // aside while the wipe runs.
+    const bool windowHidden = HideWindowForEffect();
     Redraw();
     if (!g_sprites[0]->HasContent()) {
         if (g_sprites[kSnapshotSlot]->HasContent())
@@ -875,7 +877,7 @@ bool CScript::CmdEffect(const CommandRow& row) {
     LookUpBackgroundTint(*record_, bg, false);
     if (!ShowPicture(0, bg, "FADE_SET", 0, 0)) return false;
     for (int s : {10, 12, 14}) ReleaseSlot(*record_, s);
-    // The message window is shown again here if the wipe hid it.
+    if (windowHidden) ShowWindowAfterEffect();
     return true;
 }
 

@@ -204,6 +204,10 @@ public:
     // Hides the window layers for the player (right click) and brings them back.
     void HideWindowByPlayer();
     void RestoreWindowByPlayer();
+    // The message window out of the way of a rule wipe (true when it was
+    // shown and is now hidden), and back after it.
+    bool HideWindowForEffect();
+    void ShowWindowAfterEffect();
     // Text services of the waits (defined with the text): the fonts remade
     // after a face or style change, the read ratio of debug mode drawn over
     // the composed screen, the character size back to 28 at a title return.

@@ -13,6 +13,7 @@
 #include "graphics/Scene.h"
 #include "graphics/ScreenEffects.h"
 #include "script/ScriptFixture.h"
+#include "story/MessageWindow.h"
 
 namespace talex {
 namespace {
@@ -466,6 +467,34 @@ TEST(ContentFileTest, RowsSectionsAndProblems) {
     // A missing file is simply empty; an oversized one is a problem.
     EXPECT_FALSE(f.Load("/nonexistent/content.ini"));
     EXPECT_TRUE(f.Problems().empty());
+}
+
+TEST_F(SceneTest, RuleWipeSetsTheMessageWindowAsideAndBringsItBack) {
+    ResetMessageState();
+    CDIBSprite* frame = g_sprites[kSlotWindowImage];
+    ASSERT_TRUE(frame->CreateBox(100, 100, 1, true));
+    g_sprites[kSlotWindowFrame]->Release();
+    // Shown: hidden for the wipe with what was visible remembered, and
+    // shown again as it was; a second hide finds nothing to hide.
+    g_message.windowShown = true;
+    ASSERT_TRUE(script_->HideWindowForEffect());
+    EXPECT_FALSE(frame->Visible());
+    EXPECT_FALSE(g_message.windowShown);
+    EXPECT_FALSE(script_->HideWindowForEffect());
+    script_->ShowWindowAfterEffect();
+    EXPECT_TRUE(frame->Visible());
+    EXPECT_FALSE(g_sprites[kSlotWindowFrame]->Visible());
+    EXPECT_TRUE(g_message.windowShown);
+
+    // Through the wipe itself: the window is back afterwards.
+    PresentsOfLast("bg1_ red", "ef2 rule blue");
+    EXPECT_STREQ(Name(0), "blue");
+    EXPECT_TRUE(frame->Visible());
+    EXPECT_TRUE(g_message.windowShown);
+    // A window put away by window_off stays away.
+    PresentsOfLast("window_off", "ef2 rule red");
+    EXPECT_FALSE(frame->Visible());
+    EXPECT_FALSE(g_message.windowShown);
 }
 
 }  // namespace
