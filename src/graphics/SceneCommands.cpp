@@ -331,6 +331,7 @@ bool CScript::RunTransition(const std::string& name, int s0, int s1, int s2, int
 
 bool CScript::ShowPicture(int slot, const std::string& name, const std::string& transition, int x,
                           int y) {
+    NovelDimForScene();
     CDIBSprite* sprite = Sprite(slot);
     const int index = RecordIndex(slot);
     RecordName(*record_, index, name);

@@ -208,6 +208,10 @@ public:
     // shown and is now hidden), and back after it.
     bool HideWindowForEffect();
     void ShowWindowAfterEffect();
+    // The novel-mode dimming: moved toward a level frame by frame, and
+    // brought up to date before a picture command.
+    void MoveNovelDim(int target);
+    void NovelDimForScene();
     // Text services of the waits (defined with the text): the fonts remade
     // after a face or style change, the read ratio of debug mode drawn over
     // the composed screen, the character size back to 28 at a title return.

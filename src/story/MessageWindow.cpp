@@ -467,8 +467,12 @@ void CScript::UpdateNovelDim() {
     if (CDIBSprite* layer = Slot(kSlotTextLayer))
         if (layer->Image()) layer->SetVisible(1);
     if (fastForward_) return;
-    uint8_t& level = record_->flags[kFlagNovelDim];
     int target = record_->flags[kFlagNovel] ? 255 - std::clamp(g_config.novelRate, 0, 255) : 0;
+    MoveNovelDim(target);
+}
+
+void CScript::MoveNovelDim(int target) {
+    uint8_t& level = record_->flags[kFlagNovelDim];
     if (level == target) return;
     int step = 4 * (g_config.novelSpd + 1);
     if (step < 1) step = 1;

@@ -497,5 +497,29 @@ TEST_F(SceneTest, RuleWipeSetsTheMessageWindowAsideAndBringsItBack) {
     EXPECT_FALSE(g_message.windowShown);
 }
 
+TEST_F(SceneTest, PictureCommandsLiftTheNovelDimmingAsTheSettingsSay) {
+    struct Case {
+        bool novel, disp, moji;
+        int level;         // the dim level after the command
+        bool textVisible;  // the page's text layer
+    } cases[] = {
+        {true, true, true, 0, true},    {true, true, false, 0, false},
+        {true, false, true, 200, true}, {false, false, false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.novel << c.disp << c.moji);
+        ASSERT_TRUE(g_sprites[kSlotTextLayer]->CreateBox(800, 600, 1, false));
+        g_saveData.flags[2022] = c.novel;
+        g_saveData.flags[2021] = 200;
+        g_config.novelDisp = c.disp;
+        g_config.novelMoji = c.moji;
+        const int presents = PresentsOfLast("", "bg1_ red");
+        EXPECT_EQ(g_saveData.flags[2021], c.level);
+        EXPECT_EQ(g_sprites[kSlotTextLayer]->Visible() != 0, c.textVisible);
+        // The level moves 4 x (NovelSpd + 1) a frame, each frame presented.
+        if (c.level == 0) EXPECT_GE(presents, 200 / (4 * (g_config.novelSpd + 1)));
+    }
+}
+
 }  // namespace
 }  // namespace talex
