@@ -23,6 +23,7 @@
 #include "sound/SoundService.h"
 #include "story/SaveData.h"
 #include "story/Fonts.h"
+#include "story/Labels.h"
 #include "story/List.h"
 #include "story/MessageWindow.h"
 #include "story/Choices.h"
@@ -149,6 +150,7 @@ bool Engine::StartUp() {
     // The four message fonts, made from the configured face and style.
     MakeFonts();
     InstallTextSpriteRenderer();
+    InstallLabelDrawer();
     // The configured mouse cursor is the window's.
     startedUp_ = true;
     return true;

@@ -13,6 +13,7 @@
 #include "files/ContentFile.h"
 #include "graphics/DIB.h"
 #include "graphics/DIBSprite.h"
+#include "graphics/LabelText.h"
 #include "graphics/PixelOps.h"
 #include "graphics/Scene.h"
 #include "platform/Config.h"
@@ -129,9 +130,8 @@ std::string PicturePath(CScript& script, const std::string& name, bool quiet) {
 bool MakePlaceholder(CDIBSprite& sprite, const std::string& name) {
     if (!sprite.CreateBox(kScreenWidth, kScreenHeight, 1, true)) return false;
     Fill(sprite.Image()->Pixels(0), 128, 128, 128, 255, size_t(kScreenWidth) * kScreenHeight);
-    // The picture's name is drawn in white at (100, 100) once the text
-    // renderer exists; until then the grey box alone marks the missing picture.
-    (void)name;
+    // The picture's name in white at (100, 100), 72 pixels, bold.
+    DrawLabel(*sprite.Image(), 100, 100, name, 72, true, 0xFFFFFF);
     if (g_screen) g_screen->Invalidate();
     return true;
 }
@@ -331,6 +331,7 @@ bool CScript::RunTransition(const std::string& name, int s0, int s1, int s2, int
 
 bool CScript::ShowPicture(int slot, const std::string& name, const std::string& transition, int x,
                           int y) {
+    NovelDimForScene();
     CDIBSprite* sprite = Sprite(slot);
     const int index = RecordIndex(slot);
     RecordName(*record_, index, name);
@@ -849,7 +850,9 @@ bool CScript::CmdEffect(const CommandRow& row) {
         toScreen(*next->Image(), picPx);
         next->Hide();
     }
-    // The message window is hidden here while the wipe runs, once it exists.
+    // The rule picture reveals the scene alone: the message window steps
+    // aside while the wipe runs.
+    const bool windowHidden = HideWindowForEffect();
     Redraw();
     if (!g_sprites[0]->HasContent()) {
         if (g_sprites[kSnapshotSlot]->HasContent())
@@ -876,7 +879,7 @@ bool CScript::CmdEffect(const CommandRow& row) {
     LookUpBackgroundTint(*record_, bg, false);
     if (!ShowPicture(0, bg, "FADE_SET", 0, 0)) return false;
     for (int s : {10, 12, 14}) ReleaseSlot(*record_, s);
-    // The message window is shown again here if the wipe hid it.
+    if (windowHidden) ShowWindowAfterEffect();
     return true;
 }
 

@@ -535,7 +535,7 @@ bool CScript::CmdDateDisp(const CommandRow& row) {
     const std::string format = TakeToken(kLineSize);
     if (fastForward_ || !g_sprites[kDateSlot]) return true;
     // A text sprite in the main window's font, white, size 28, in a 100 x 100
-    // box; the text renderer draws it once the text layer installs one.
+    // box; without a font of its own the text renderer draws it as one line.
     CDIBSprite* s = g_sprites[kDateSlot];
     s->CreateText(FormatDate(format, clock().Now()), nullptr, 0xFFFFFF, 28, 100, 100, 0);
     s->SetPosition(x, y);

@@ -23,6 +23,7 @@ struct MainState {
     bool paintSuppressed = false;
     std::string fontName;        // CP932
     int fontStyle = 0;           // 0 normal, 1 bold, 2 italic, 3 bold italic
+    bool fontChanged = false;    // font-change request: the face or style was changed
     int mouseX = 0, mouseY = 0;  // last mouse position, client coordinates
 };
 extern MainState g_main;

@@ -82,7 +82,7 @@ bool CScript::CmdTitle(const CommandRow&) {
     if (!LoadScript("scr\\open.scr", record_, true)) return false;
     std::snprintf(record_->scriptName, sizeof record_->scriptName, "%s", "open");
     ResetSprites();
-    // The 7 sound buffers are stopped here once the sound device exists.
+    StopSoundBuffers();
     return true;
 }
 

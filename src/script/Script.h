@@ -212,12 +212,28 @@ public:
     // Hides the window layers for the player (right click) and brings them back.
     void HideWindowByPlayer();
     void RestoreWindowByPlayer();
+    // The message window out of the way of a rule wipe (true when it was
+    // shown and is now hidden), and back after it.
+    bool HideWindowForEffect();
+    void ShowWindowAfterEffect();
+    // The novel-mode dimming: moved toward a level frame by frame, and
+    // brought up to date before a picture command.
+    void MoveNovelDim(int target);
+    void NovelDimForScene();
+    // Text services of the waits (defined with the text): the fonts remade
+    // after a face or style change, the read ratio of debug mode drawn over
+    // the composed screen, the character size back to 28 at a title return.
+    void ServeFontChange(bool clearRequest);
+    void DrawReadRatio();
+    void ResetCharacterSize();
     // Sound commands (defined with the sound subsystem).
     bool CmdBgm(const CommandRow& row);
     bool CmdSe(const CommandRow& row);
     bool CmdSoundWait(const CommandRow& row);
     bool CmdVoice(const CommandRow& row);
     bool CmdVoiceSel(const CommandRow& row);
+    // Stops and releases the seven sound buffers (`title`).
+    void StopSoundBuffers();
     // Starts the voice of the current line on channel 4 (the message window
     // calls it when a message is shown), or of a backlog entry (the backlog
     // replaying a line; `forced` plays it even with [Log] Voice off), with

@@ -72,7 +72,7 @@ bool CScript::Redraw() {
     if (!host().IsActive() && !g_config.noActive) return true;
     if (!g_screen) return true;
     if (!g_screen->Compose()) return false;
-    // The read-ratio overlay of debug mode is drawn here once read tracking exists.
+    if (g_debugMode) DrawReadRatio();
     g_screen->Present();
     return true;
 }
@@ -85,8 +85,8 @@ bool CScript::Poll(bool redraw, bool clearFontRequest) {
         g_reportScriptEnd = true;
         SetAutoMode(false);
         SetSkipMode(false);
-        // The quick-load menu items and the character size of the text
-        // layout are reset here once saving and text layout exist.
+        // The quick-load menu items are refreshed here once saving exists.
+        ResetCharacterSize();
         record_->flags[2043] = 0;
         // The resume save must see the game before the record is cleared;
         // the return to the title that follows finds only the title left.
@@ -94,7 +94,7 @@ bool CScript::Poll(bool redraw, bool clearFontRequest) {
         FreshRecord(*record_);
         return true;
     }
-    // The font-change request is served here once text layout exists.
+    if (g_main.fontChanged) ServeFontChange(clearFontRequest);
     return false;
 }
 

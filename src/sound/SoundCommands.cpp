@@ -286,6 +286,8 @@ void CScript::RestartRecordedSounds() {
     }
 }
 
+void CScript::StopSoundBuffers() { StopAllSound(); }
+
 void PlayDroppedSound(const std::string& path) {
     CDSB* voice = Channel(kVoice);
     if (!voice || !voice->LoadStatic(path, 0)) return;

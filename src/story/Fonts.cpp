@@ -209,6 +209,9 @@ int MessageFontHeight(int sizeCode) {
 
 namespace {
 int g_messageSizeCode = 0;
+// The face and style the fonts were last made with.
+std::string g_madeFace;
+int g_madeStyle = -1;
 
 void OpenFont(CFont*& font, int height) {
     if (!font) font = new CFont;
@@ -218,10 +221,18 @@ void OpenFont(CFont*& font, int height) {
 }  // namespace
 
 void MakeFonts() {
+    g_madeFace = g_main.fontName;
+    g_madeStyle = g_main.fontStyle;
     OpenFont(g_nameFont, 28);
     OpenFont(g_messageFont, MessageFontHeight(g_messageSizeCode));
     OpenFont(g_smallFont, 26);
     OpenFont(g_rubyFont, 14);
+}
+
+bool RemakeFontsIfChanged() {
+    if (g_nameFont && g_main.fontName == g_madeFace && g_main.fontStyle == g_madeStyle) return false;
+    MakeFonts();
+    return true;
 }
 
 void SetMessageFontSize(int sizeCode) {

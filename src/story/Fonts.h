@@ -73,6 +73,9 @@ extern CFont* g_rubyFont;
 // Makes (or remakes) the four fonts from the main window's face and style,
 // with the message font at the size of the character size code.
 void MakeFonts();
+// Remakes the four fonts when the main window's face or style differs from
+// the one they were made with; answers whether they were remade.
+bool RemakeFontsIfChanged();
 void DestroyFonts();
 // The message font's height for a character size code (the `moji`
 // argument minus 1): 1 -> 42, 3 -> 56, 5 -> 70, 8 -> 84, else 28.

@@ -36,18 +36,21 @@ inline void Over(uint32_t& dst, uint32_t src) {
     dst = out;
 }
 
-void BlendBox(CDIBitmap& target, int x, int y, const std::vector<uint32_t>& box, int size) {
+// Blends the box's rectangle [x0, x1) x [y0, y1) (box coordinates; the
+// rest of the box is transparent) onto the target with the box at (x, y).
+void BlendBox(CDIBitmap& target, int x, int y, const std::vector<uint32_t>& box, int size, int x0 = 0,
+              int y0 = 0, int x1 = -1, int y1 = -1) {
     uint32_t* px = target.Pixels(0);
     if (!px) return;
+    if (x1 < 0) x1 = size;
+    if (y1 < 0) y1 = size;
     int w = target.Width(), h = target.Height();
-    for (int by = 0; by < size; ++by) {
-        int ty = y + by;
-        if (ty < 0 || ty >= h) continue;
-        for (int bx = 0; bx < size; ++bx) {
-            int tx = x + bx;
-            if (tx < 0 || tx >= w) continue;
-            Over(px[static_cast<size_t>(ty) * w + tx], box[static_cast<size_t>(by) * size + bx]);
-        }
+    x0 = std::max(x0, -x);
+    x1 = std::min(x1, w - x);
+    for (int by = std::max(y0, -y); by < y1 && y + by < h; ++by) {
+        uint32_t* row = px + static_cast<size_t>(y + by) * w + x;
+        const uint32_t* src = box.data() + static_cast<size_t>(by) * size;
+        for (int bx = x0; bx < x1; ++bx) Over(row[bx], src[bx]);
     }
 }
 
@@ -126,6 +129,11 @@ void DrawGlyph(CDIBitmap& target, int x, int y, const unsigned char* ch, int byt
     }
 
     // Styles 0 and 1: a hard-edged glyph whose grey comes from the red byte.
+    // Only the glyph's rectangle and the pixel around it can be drawn, so
+    // only that part of the box is worked on and blended.
+    const int rx0 = std::clamp(g.left - 1, 0, size), ry0 = std::clamp(g.top - 1, 0, size);
+    const int rx1 = std::clamp(g.left + g.width + 1, 0, size);
+    const int ry1 = std::clamp(g.top + g.height + 1, 0, size);
     uint32_t k = (colour >> 16) & 0xFF;
     if (k < 2) k = 2;
     for (int gy = 0; gy < g.height; ++gy)
@@ -137,8 +145,8 @@ void DrawGlyph(CDIBitmap& target, int x, int y, const unsigned char* ch, int byt
             if (grey > 255) grey = 255;
             at(bx, by) = Pixel(grey << 16 | grey << 8 | grey, 255);
         }
-    for (int by = 0; by < size; ++by)
-        for (int bx = 0; bx < size; ++bx) {
+    for (int by = ry0; by < ry1; ++by)
+        for (int bx = rx0; bx < rx1; ++bx) {
             if ((at(bx, by) >> 24) != 255) continue;
             auto mark = [&](int nx, int ny) {
                 if (nx < 0 || ny < 0 || nx >= size || ny >= size) return;
@@ -153,7 +161,7 @@ void DrawGlyph(CDIBitmap& target, int x, int y, const unsigned char* ch, int byt
                 mark(bx + 1, by + 1);
             }
         }
-    BlendBox(target, x, y, box, size);
+    BlendBox(target, x, y, box, size, rx0, ry0, rx1, ry1);
 }
 
 void DrawTextCp932(CDIBitmap& target, int x, int y, const std::string& text, CFont& font,

@@ -18,6 +18,7 @@
 #include "script/Commands.h"
 #include "script/InputMask.h"
 #include "script/Script.h"
+#include "sound/DS.h"
 #include "story/Fonts.h"
 #include "story/List.h"
 #include "story/TextLayout.h"
@@ -35,6 +36,7 @@ constexpr int kFlagSizeCode = 2044;
 constexpr int kFlagWindowOff = 2046;
 constexpr int kFlagRetWaits = 2047;
 constexpr int kFrameMs = 33;
+constexpr int kVoiceChannel = 4;
 constexpr int kIconBarDy = 173;
 constexpr int kReturnIconX = 762, kReturnIconY = 539;
 
@@ -48,6 +50,9 @@ CDIBSprite* Slot(int n) { return n >= 0 && n < kSpriteCount ? g_sprites[n] : nul
 void ReleaseSlot(int n) {
     if (CDIBSprite* s = Slot(n)) s->Release();
 }
+
+// True while the voice channel plays.
+bool VoicePlaying() { return g_dsb[kVoiceChannel] && g_dsb[kVoiceChannel]->IsPlaying(); }
 
 std::string FixedString(const char* field, size_t size) {
     return std::string(field, strnlen(field, size));
@@ -459,8 +464,12 @@ void CScript::UpdateNovelDim() {
     if (CDIBSprite* layer = Slot(kSlotTextLayer))
         if (layer->Image()) layer->SetVisible(1);
     if (fastForward_) return;
-    uint8_t& level = record_->flags[kFlagNovelDim];
     int target = record_->flags[kFlagNovel] ? 255 - std::clamp(g_config.novelRate, 0, 255) : 0;
+    MoveNovelDim(target);
+}
+
+void CScript::MoveNovelDim(int target) {
+    uint8_t& level = record_->flags[kFlagNovelDim];
     if (level == target) return;
     int step = 4 * (g_config.novelSpd + 1);
     if (step < 1) step = 1;
@@ -566,6 +575,7 @@ int CScript::MessageWait(int kind) {
         if (retReady && !g_message.hiddenByPlayer) ret->SetVisible(1);
         Redraw();
         const uint64_t start = clock().Ticks();
+        uint64_t autoFrom = start;
         int hovered = -1;
         for (;;) {
             const uint64_t frameStart = clock().Ticks();
@@ -586,8 +596,11 @@ int CScript::MessageWait(int kind) {
             if (skipMode_ && elapsed >= uint64_t(std::max(g_config.skip2Wait, 0)) * 4 &&
                 (host().IsActive() || g_config.noActive))
                 break;
+            // Auto mode counts its delay from the end of the line's voice,
+            // unless [Skip] Voice lets it go on while the voice plays.
+            if (autoMode_ && !g_config.skipVoice && VoicePlaying()) autoFrom = clock().Ticks();
             if (autoMode_ && skippable &&
-                elapsed >= uint64_t(std::max(g_config.skipWait, 0)) * 19 + 100)
+                clock().Ticks() - autoFrom >= uint64_t(std::max(g_config.skipWait, 0)) * 19 + 100)
                 break;
             // The icon under the pointer shows its second frame.
             int over = g_message.hiddenByPlayer ? -1 : IconAt(mouseX, mouseY);

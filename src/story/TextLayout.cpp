@@ -266,10 +266,17 @@ void LayoutText(TextBox& box, CDIBitmap* surface, int& wait, int indentColumn, b
 namespace {
 
 void RenderTextSprite(CDIBSprite& sprite, CDIBitmap& target) {
+    // A text sprite made without a font (the date display) is a label: one
+    // line in the main window's font, whatever its box, so that a date wider
+    // than the box is never broken across lines.
+    if (!sprite.Font()) {
+        if (g_nameFont) DrawTextCp932(target, sprite.X(), sprite.Y(), sprite.Text(), *g_nameFont,
+                                      sprite.TextColour());
+        return;
+    }
     TextBox box;
     box.text = sprite.Text();
     box.font = static_cast<CFont*>(sprite.Font());
-    if (!box.font) box.font = g_nameFont;
     box.pitch = sprite.TextSize() > 0 ? sprite.TextSize() : 28;
     box.x = sprite.X();
     box.y = sprite.Y();

@@ -13,6 +13,7 @@
 #include "graphics/Scene.h"
 #include "graphics/ScreenEffects.h"
 #include "script/ScriptFixture.h"
+#include "story/MessageWindow.h"
 
 namespace talex {
 namespace {
@@ -467,6 +468,58 @@ TEST(ContentFileTest, RowsSectionsAndProblems) {
     // A missing file is simply empty; an oversized one is a problem.
     EXPECT_FALSE(f.Load("/nonexistent/content.ini"));
     EXPECT_TRUE(f.Problems().empty());
+}
+
+TEST_F(SceneTest, RuleWipeSetsTheMessageWindowAsideAndBringsItBack) {
+    ResetMessageState();
+    CDIBSprite* frame = g_sprites[kSlotWindowImage];
+    ASSERT_TRUE(frame->CreateBox(100, 100, 1, true));
+    g_sprites[kSlotWindowFrame]->Release();
+    // Shown: hidden for the wipe with what was visible remembered, and
+    // shown again as it was; a second hide finds nothing to hide.
+    g_message.windowShown = true;
+    ASSERT_TRUE(script_->HideWindowForEffect());
+    EXPECT_FALSE(frame->Visible());
+    EXPECT_FALSE(g_message.windowShown);
+    EXPECT_FALSE(script_->HideWindowForEffect());
+    script_->ShowWindowAfterEffect();
+    EXPECT_TRUE(frame->Visible());
+    EXPECT_FALSE(g_sprites[kSlotWindowFrame]->Visible());
+    EXPECT_TRUE(g_message.windowShown);
+
+    // Through the wipe itself: the window is back afterwards.
+    PresentsOfLast("bg1_ red", "ef2 rule blue");
+    EXPECT_STREQ(Name(0), "blue");
+    EXPECT_TRUE(frame->Visible());
+    EXPECT_TRUE(g_message.windowShown);
+    // A window put away by window_off stays away.
+    PresentsOfLast("window_off", "ef2 rule red");
+    EXPECT_FALSE(frame->Visible());
+    EXPECT_FALSE(g_message.windowShown);
+}
+
+TEST_F(SceneTest, PictureCommandsLiftTheNovelDimmingAsTheSettingsSay) {
+    struct Case {
+        bool novel, disp, moji;
+        int level;         // the dim level after the command
+        bool textVisible;  // the page's text layer
+    } cases[] = {
+        {true, true, true, 0, true},    {true, true, false, 0, false},
+        {true, false, true, 200, true}, {false, false, false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.novel << c.disp << c.moji);
+        ASSERT_TRUE(g_sprites[kSlotTextLayer]->CreateBox(800, 600, 1, false));
+        g_saveData.flags[2022] = c.novel;
+        g_saveData.flags[2021] = 200;
+        g_config.novelDisp = c.disp;
+        g_config.novelMoji = c.moji;
+        const int presents = PresentsOfLast("", "bg1_ red");
+        EXPECT_EQ(g_saveData.flags[2021], c.level);
+        EXPECT_EQ(g_sprites[kSlotTextLayer]->Visible() != 0, c.textVisible);
+        // The level moves 4 x (NovelSpd + 1) a frame, each frame presented.
+        if (c.level == 0) EXPECT_GE(presents, 200 / (4 * (g_config.novelSpd + 1)));
+    }
 }
 
 }  // namespace

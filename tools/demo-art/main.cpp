@@ -2,6 +2,7 @@
 // only this small program instead of large binary files:
 //   talex-demo-art OUTDIR    writes OUTDIR/cg/*.bmp and OUTDIR/wav/*.wav
 #include "Sounds.h"
+#include "Voice.h"
 #include <sys/stat.h>
 
 #include <cmath>
@@ -128,7 +129,7 @@ int main(int argc, char** argv) {
               SkipMark(out + "/cg/_Skip.bmp") && Chime(out + "/wav/se01.wav") &&
               MessageWindowArt(out) && DemoMusic(out + "/music01.pcm.wav") &&
               DemoRainLoop(out + "/wav/loop01.wav") && DrawSceneArt(out) &&
-              ChoiceArt(out);
+              ChoiceArt(out) && DemoVoice(out + "/wav/yuk0001.wav");
     if (!ok) std::fprintf(stderr, "talex-demo-art: cannot write into %s\n", out.c_str());
     return ok ? 0 : 1;
 }

@@ -287,6 +287,7 @@ int ListCommand(int argc, char** argv) {
         return kExitUsage;
     }
     bool scrambled = opt.set ? opt.scrambled : DefaultScrambledIndex(path);
+    const bool soundArchive = !DefaultScrambledIndex(path);
     CArcFile arc;
     std::vector<std::string> problems;
     if (!OpenChecked(path, scrambled, arc, problems)) return kExitFailure;
@@ -328,6 +329,7 @@ int ExtractCommand(int argc, char** argv) {
     const std::string& path = operands[0];
     const std::string& dir = operands[1];
     bool scrambled = opt.set ? opt.scrambled : DefaultScrambledIndex(path);
+    const bool soundArchive = !DefaultScrambledIndex(path);
     CArcFile arc;
     std::vector<std::string> problems;
     if (!OpenChecked(path, scrambled, arc, problems)) return kExitFailure;
@@ -408,6 +410,7 @@ int CreateCommand(int argc, char** argv) {
     }
     const std::string path = operands[0];
     bool scrambled = opt.set ? opt.scrambled : DefaultScrambledIndex(path);
+    const bool soundArchive = !DefaultScrambledIndex(path);
 
     // Folders stand for the regular files directly inside them, by name.
     std::vector<std::string> files;
@@ -452,6 +455,11 @@ int CreateCommand(int argc, char** argv) {
             badNames = true;
             continue;
         }
+        // The engine looks sounds up as "wav\NAME.wav" and reads a plain Ogg
+        // stream under that name, so Ogg files go into a sound archive as they
+        // are, under the name it asks for.
+        const bool oggSound = soundArchive && EndsWithNoCase(item.name, ".ogg");
+        if (oggSound) item.name.replace(item.name.size() - 4, 4, ".wav");
         for (const Item& other : items)
             if (EqualsNoCase(other.name, item.name)) {
                 std::fprintf(stderr,
@@ -463,6 +471,10 @@ int CreateCommand(int argc, char** argv) {
         if (!ReadHostFile(file, item.data)) {
             std::fprintf(stderr, "talex-pack create: cannot read %s: %s\n", file.c_str(),
                          std::strerror(errno));
+            return kExitFailure;
+        }
+        if (oggSound && (item.data.size() < 4 || std::memcmp(item.data.data(), "OggS", 4) != 0)) {
+            std::fprintf(stderr, "talex-pack create: %s is not an Ogg stream\n", file.c_str());
             return kExitFailure;
         }
         Kind kind = KindOf(item.name);

@@ -4,6 +4,7 @@
 
 #include "Archive.h"
 #include "Picture.h"
+#include "Sound.h"
 
 namespace {
 
@@ -23,7 +24,11 @@ const char kUsage[] =
     "      --no-head-scramble and --raw make pictures it cannot read\n"
     "  picture ...\n"
     "      decodes a picture through the engine's readers\n"
-    "The index is scrambled by default, plain for wav.dat and *.wav archives.\n";
+    "  sound [--game DIR] NAME OUT.wav\n"
+    "      decodes a sound through the engine's readers to a 16-bit PCM WAVE file\n"
+    "The index is scrambled by default, plain for wav.dat and *.wav archives.\n"
+    "In a sound archive (wav.dat, *.wav) an Ogg Vorbis file NAME.ogg is stored as it\n"
+    "is under the entry NAME.wav, the name the engine looks sounds up by.\n";
 
 }  // namespace
 
@@ -43,6 +48,7 @@ int main(int argc, char** argv) {
     if (!std::strcmp(command, "extract")) return ExtractCommand(argc - 2, argv + 2);
     if (!std::strcmp(command, "create")) return CreateCommand(argc - 2, argv + 2);
     if (!std::strcmp(command, "picture")) return talex::PictureCommand(argc - 1, argv + 1);
+    if (!std::strcmp(command, "sound")) return talex::SoundCommand(argc - 1, argv + 1);
     std::fprintf(stderr, "talex-pack: unknown command %s\n\n", command);
     std::fputs(kUsage, stderr);
     return kExitUsage;

@@ -1,0 +1,68 @@
+// The demo's voiced line. No recording: a run of syllables made of a few
+// harmonics of a gliding pitch, shaped by two vowel-like resonances and a
+// soft attack and release, so that it sounds like a voice humming a phrase
+// and stands apart from the music under it.
+#include "Voice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+bool WriteMonoWave(const std::string& path, const std::vector<int16_t>& pcm, int rate) {
+    std::vector<uint8_t> f;
+    auto put16 = [&](uint32_t x) { f.push_back(x & 255), f.push_back(x >> 8 & 255); };
+    auto put32 = [&](uint32_t x) { put16(x & 0xFFFF), put16(x >> 16); };
+    const uint32_t bytes = static_cast<uint32_t>(pcm.size() * 2);
+    for (char c : std::string("RIFF")) f.push_back(c);
+    put32(36 + bytes);
+    for (char c : std::string("WAVEfmt ")) f.push_back(c);
+    put32(16), put16(1), put16(1), put32(rate), put32(rate * 2), put16(2), put16(16);
+    for (char c : std::string("data")) f.push_back(c);
+    put32(bytes);
+    for (int16_t s : pcm) put16(static_cast<uint16_t>(s));
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return false;
+    const bool ok = std::fwrite(f.data(), 1, f.size(), out) == f.size();
+    return std::fclose(out) == 0 && ok;
+}
+
+}  // namespace
+
+bool DemoVoice(const std::string& path) {
+    const int rate = 22050;
+    // Syllables: start pitch, end pitch (Hz), first and second resonance
+    // (Hz), length (s). A rising question at the end.
+    struct Syllable {
+        double f0, f1, formant1, formant2, seconds;
+    } syllables[] = {
+        {260, 250, 700, 1200, 0.20}, {250, 240, 300, 2300, 0.18}, {240, 245, 500, 1000, 0.22},
+        {245, 230, 700, 1200, 0.16}, {235, 232, 400, 2000, 0.20}, {232, 300, 300, 2300, 0.34},
+    };
+    const double gap = 0.05;
+    std::vector<int16_t> pcm;
+    double phase = 0;
+    for (const Syllable& s : syllables) {
+        const int n = static_cast<int>(s.seconds * rate);
+        for (int i = 0; i < n; ++i) {
+            const double u = double(i) / n;
+            const double f0 = s.f0 + (s.f1 - s.f0) * u + 3 * std::sin(2 * M_PI * 5.5 * i / rate);
+            phase += 2 * M_PI * f0 / rate;
+            double v = 0;
+            for (int h = 1; h <= 12; ++h) {
+                const double fh = f0 * h;
+                // Each harmonic is loudest near one of the two resonances.
+                const double g = std::exp(-std::pow((fh - s.formant1) / 250, 2)) +
+                                 0.6 * std::exp(-std::pow((fh - s.formant2) / 350, 2)) + 0.05 / h;
+                v += g * std::sin(h * phase);
+            }
+            const double env = std::min(1.0, u * 12) * std::min(1.0, (1 - u) * 8);
+            pcm.push_back(static_cast<int16_t>(std::clamp(6000 * v * env, -32000.0, 32000.0)));
+        }
+        pcm.insert(pcm.end(), static_cast<size_t>(gap * rate), 0);
+    }
+    return WriteMonoWave(path, pcm, rate);
+}

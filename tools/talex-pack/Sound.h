@@ -1,0 +1,17 @@
+// The sound subcommand: decodes a sound through the engine's readers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace talex {
+
+// argv[0] is "sound"; the rest are the subcommand's own arguments.
+// Answers the process exit code.
+int SoundCommand(int argc, char** argv);
+
+// A 16-bit PCM WAVE file (44-byte header) of interleaved samples.
+std::string PcmWaveBytes(const std::vector<int16_t>& samples, int channels, int rate);
+
+}  // namespace talex
