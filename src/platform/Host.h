@@ -67,6 +67,9 @@ public:
     virtual int SelectDrive(const std::vector<std::string>& roots) = 0;
     // Ask the window to close (the close query runs as for the player's close).
     virtual void RequestClose() = 0;
+    // The save-comment dialog: edits `comment` (at most 48 bytes); false
+    // when the player cancels (the save does not happen).
+    virtual bool EditComment(std::string& comment) { return true; }
 };
 
 // Milliseconds, as the engine measures waits and frames.
