@@ -2,6 +2,7 @@
 // screen and the quick actions, fresh runs load, and the record that
 // --dump-record writes shows what came back.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -205,4 +206,119 @@ TEST(SaveRun, QuickSaveAndQuickLoadAndReadMode) {
     std::remove((g.dir / "Save800.dat").c_str());
     g.Run("click\nmenu MnQSave\nkey F1\n");
     EXPECT_TRUE(g.dir.Read("Save800.dat").empty());
+}
+
+namespace {
+
+// A short mono 16-bit tone as a RIFF WAVE file.
+std::string Tone(int ms) {
+    const int rate = 22050, n = rate * ms / 1000;
+    std::string data;
+    for (int i = 0; i < n; ++i) {
+        int16_t v = static_cast<int16_t>((i / 20) % 2 ? 30000 : -30000);
+        data += static_cast<char>(v & 0xFF);
+        data += static_cast<char>((v >> 8) & 0xFF);
+    }
+    std::string out = "RIFF";
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto u16 = [&](uint16_t v) {
+        out += static_cast<char>(v & 0xFF);
+        out += static_cast<char>(v >> 8);
+    };
+    u32(36 + static_cast<uint32_t>(data.size()));
+    out += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    out += "data";
+    u32(static_cast<uint32_t>(data.size()));
+    return out + data;
+}
+
+// Samples of a 16-bit WAVE file that are not silent.
+size_t Loud(const std::string& wave) {
+    size_t n = 0;
+    for (size_t i = 44; i + 1 < wave.size(); i += 2) {
+        int16_t v = static_cast<int16_t>(static_cast<unsigned char>(wave[i]) |
+                                         static_cast<unsigned char>(wave[i + 1]) << 8);
+        if (v != 0) ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST(SaveRun, BacklogReplaysAVoiceAndResumesFromAnOlderMessage) {
+    Game g;
+    for (const char* v : {"t001", "t002", "t003"}) g.dir.Write(std::string("wav/") + v + ".wav", Tone(300));
+    // Entries play their voice only through the replay button or key.
+    g.dir.Write("talex.ini", "[Log]\r\nVoice=0\r\n");
+    auto run = [&](const std::string& input) {
+        g.dir.Write("input.txt", input);
+        RunResult r = RunTalex({"--game", g.dir.path(), "--input", g.dir / "input.txt",
+                                "--dump-record", g.dir / "rec.bin", "--dump-audio", g.dir / "a.wav"});
+        g.record = g.dir.Read("rec.bin");
+        return r;
+    };
+    // At the third message: open the backlog, one page back, wait.
+    const std::string browse = "click\nclick\nwait 1000\nwheel up\nkey F1\nwheel up\nkey F1\n";
+    run(browse + "wait 1000\nkey F1\n");
+    size_t silentBrowse = Loud(g.dir.Read("a.wav"));
+    RunResult replay = run(browse + "key Home\nwait 1000\nkey F1\n");
+    size_t withReplay = Loud(g.dir.Read("a.wav"));
+    // The replay is the second entry's 300 ms voice (stereo output at 44.1 kHz).
+    EXPECT_GT(withReplay, silentBrowse + 44100 / 10) << replay.All();
+
+    // Right click resumes from the entry shown: the story runs again from the
+    // second message, and the newer entry is gone.
+    RunResult resumed = run(browse + "rclick\n");
+    ASSERT_NE(g.Record(), nullptr) << resumed.All();
+    EXPECT_EQ(g.Voice(), "t002") << resumed.All();
+    EXPECT_EQ(g.Record()->backlogCount, 2);
+    EXPECT_EQ(g.Record()->flags[10], 0);  // the state at the start of that message
+
+    // Wheel up at the first message and closing at once shows it again.
+    RunResult closed = run("wheel up\nkey F1\nclick\n");
+    EXPECT_EQ(g.Voice(), "t001") << closed.All();
+    EXPECT_EQ(g.Record()->backlogCount, 1);
+}
+
+TEST(SaveRun, KillingTheProcessWhileItSavesNeverLeavesATornSave) {
+    Game g;
+    // A long run of quick saves at the first message.
+    std::string input;
+    for (int i = 0; i < 4000; ++i) input += "key F1\nmenu MnQSave\n";
+    g.dir.Write("input.txt", input);
+    std::mt19937 random(12345);
+    int sawSave = 0;
+    for (int round = 0; round < 50; ++round) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            std::string bin = std::string(TALEX_BINARY_DIR) + "/talex";
+            std::string dir = g.dir.path(), in = g.dir / "input.txt";
+            execl(bin.c_str(), bin.c_str(), "--headless", "--game", dir.c_str(), "--input", in.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(60 + random() % 240));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        std::string save = g.dir.Read("Save800.dat");
+        if (save.empty()) continue;  // killed before the first save
+        ++sawSave;
+        ASSERT_EQ(save.size(), sizeof(tagSAVE_DATA)) << "round " << round;
+        ASSERT_EQ(GetU32(save, 0), Checksum(save)) << "round " << round;
+    }
+    EXPECT_GT(sawSave, 25);
 }
