@@ -128,7 +128,7 @@ bool Engine::StartUp() {
     }
     ResetMessageState();
     // A game folder that cannot be written keeps the settings with the saves.
-    if (access(".", W_OK) != 0) iniPath_ = PlayerFileReadPath(options_.iniName);
+    if (!GameFolderWritable()) iniPath_ = PlayerFileReadPath(options_.iniName);
 
     g_script = new CScript;
     if (!g_script->LoadScript("scr\\open.scr", &g_saveData, true) && !g_debugMode) {
@@ -256,7 +256,7 @@ bool Engine::CloseQuery() {
         g_readList.Save(PlayerFileWritePath(kReadListFile));
     }
     g_main.quit = true;
-    if (access(".", W_OK) != 0) iniPath_ = PlayerFileWritePath(options_.iniName);
+    if (!GameFolderWritable()) iniPath_ = PlayerFileWritePath(options_.iniName);
     WriteConfig(iniPath_, g_config, g_screen ? g_screen->Windowed() : true);
     return true;
 }

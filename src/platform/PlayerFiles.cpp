@@ -12,6 +12,8 @@ namespace talex {
 
 namespace {
 
+int g_forcedWritable = -1;
+
 std::string CurrentFolder() {
     char buf[4096];
     if (!getcwd(buf, sizeof buf)) return {};
@@ -35,6 +37,12 @@ bool MakeFolders(const std::string& path) {
 }
 
 }  // namespace
+
+bool GameFolderWritable() {
+    return g_forcedWritable >= 0 ? g_forcedWritable != 0 : access(".", W_OK) == 0;
+}
+
+void ForceGameFolderWritable(int state) { g_forcedWritable = state; }
 
 std::string PlayerDataFolder() { return PlayerDataFolderOf(CurrentFolder()); }
 
@@ -61,7 +69,7 @@ std::string PlayerFileReadPath(const std::string& name) {
     std::string folder = PlayerDataFolder();
     std::string user = folder.empty() ? std::string() : folder + "/" + name;
     std::string here = ResolveGamePath(name);
-    bool writable = access(".", W_OK) == 0;
+    bool writable = GameFolderWritable();
     const std::string& first = writable ? here : user;
     const std::string& second = writable ? user : here;
     if (IsRegular(first)) return first;
@@ -70,7 +78,7 @@ std::string PlayerFileReadPath(const std::string& name) {
 }
 
 std::string PlayerFileWritePath(const std::string& name) {
-    if (access(".", W_OK) == 0) return ResolveGamePath(name);
+    if (GameFolderWritable()) return ResolveGamePath(name);
     std::string folder = PlayerDataFolder();
     if (folder.empty() || !MakeFolders(folder)) return {};
     return folder + "/" + name;

@@ -21,6 +21,12 @@ std::string PlayerFileWritePath(const std::string& name);
 bool PlayerFileExists(const std::string& name);
 // Removes the file from both places.
 void RemovePlayerFile(const std::string& name);
+// Whether the game folder (the current folder) can be written. Tests force
+// the answer (0 read-only, 1 writable; -1 asks the file system again), since
+// a test that runs as root can write into any folder.
+bool GameFolderWritable();
+void ForceGameFolderWritable(int state);
+
 // The user's data folder for this game (not created): for the current
 // folder, or for a game folder given by its path.
 std::string PlayerDataFolder();
