@@ -32,6 +32,7 @@
 #include "platform/Paths.h"
 #include "script/InputMask.h"
 #include "script/Script.h"
+#include "shell/CommentForm.h"
 #include "shell/DebugForm.h"
 #include "shell/DrvForm.h"
 
@@ -441,6 +442,11 @@ void TMainForm::DesktopMode(int& w, int& h, int& depth) {
     w = s->geometry().width();
     h = s->geometry().height();
     depth = s->depth();
+}
+
+bool TMainForm::EditComment(std::string& comment) {
+    TComForm form(this);
+    return form.Edit(comment);
 }
 
 int TMainForm::SelectDrive(const std::vector<std::string>& roots) {

@@ -13,6 +13,7 @@
 
 #include "graphics/DIBitmap.h"
 #include "platform/QuietHost.h"
+#include "SaveArt.h"
 #include "SceneArt.h"
 
 // The message window's pictures (MessageArt.cpp).
@@ -125,7 +126,8 @@ int main(int argc, char** argv) {
               Landscape(out + "/cg/bg02.bmp", nightTop, nightHorizon, nightHill, true) &&
               SkipMark(out + "/cg/_Skip.bmp") && Chime(out + "/wav/se01.wav") &&
               MessageWindowArt(out) && DemoMusic(out + "/music01.pcm.wav") &&
-              DemoRainLoop(out + "/wav/loop01.wav") && DrawSceneArt(out);
+              DemoRainLoop(out + "/wav/loop01.wav") && DrawSceneArt(out) &&
+              DrawSaveArt(out);
     if (!ok) std::fprintf(stderr, "talex-demo-art: cannot write into %s\n", out.c_str());
     return ok ? 0 : 1;
 }
