@@ -89,6 +89,9 @@ TMainForm::TMainForm(Engine::Options options) {
     // FormCreate
     view_ = new ScreenView(this);
     setCentralWidget(view_);
+    // The view passes pointer moves up to this window, which only receives
+    // them without a button held when it tracks the mouse too.
+    setMouseTracking(true);
     BuildMenus();
     Action("MnHP")->setText(QString::fromUtf8("Pellwick ホームページ(&P)..."));
     // The fast pixel kernels are chosen by the graphics layer's processor check.
@@ -298,6 +301,9 @@ void TMainForm::keyReleaseEvent(QKeyEvent* e) {
 }
 
 void TMainForm::mousePressEvent(QMouseEvent* e) {
+    // A click carries its own position: the icons are hit where it was
+    // pressed, even when no move came before it.
+    mouseMoveEvent(e);
     if (e->button() == Qt::LeftButton) InputSet(kInputDecide);
     else if (e->button() == Qt::MiddleButton) InputSet(kInputHome);
 }
@@ -446,7 +452,10 @@ void TMainForm::DesktopMode(int& w, int& h, int& depth) {
 
 bool TMainForm::EditComment(std::string& comment) {
     TComForm form(this);
-    return form.Edit(comment);
+    bool ok = form.Edit(comment);
+    // The screen behind goes on drawing only while this window is active.
+    activateWindow();
+    return ok;
 }
 
 int TMainForm::SelectDrive(const std::vector<std::string>& roots) {
