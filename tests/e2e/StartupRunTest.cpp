@@ -37,9 +37,9 @@ TEST(HeadlessRun, DemoGameRunsAndDumpsTheRecord) {
     ASSERT_EQ(rec.size(), 1930924u);
     talex::tagSAVE_DATA* data = reinterpret_cast<talex::tagSAVE_DATA*>(rec.data());
     EXPECT_EQ(data->version, 600);
-    // The title leads through the scenes into the story, whose first message
-    // waits for the player: there the run ends.
-    EXPECT_STREQ(data->scriptName, "story");
+    // The title leads into the saving chapter, whose first message waits for
+    // the player: there the run ends.
+    EXPECT_STREQ(data->scriptName, "saves");
     EXPECT_EQ(data->checksum, talex::RecordChecksum(*data));
     std::string shot = ReadAll(out / "shot é.bmp");
     ASSERT_EQ(shot.size(), 54u + 800 * 600 * 3);
@@ -133,13 +133,13 @@ TEST(HeadlessRun, IgnoreBranchesRunsEveryBlockAndTheNextScript) {
     ASSERT_EQ(rec.size(), 1930924u);
     auto* data = reinterpret_cast<talex::tagSAVE_DATA*>(rec.data());
     // The title's never-taken block ran, and the run went on through the
-    // archive's other scripts to its last one.
+    // archive's other scripts to the first that waits for the player.
     EXPECT_EQ(data->vars['E' - 'A'], 1);
-    EXPECT_STREQ(data->scriptName, "story");
+    EXPECT_STREQ(data->scriptName, "saves");
     // Outside debug mode the same input changes nothing.
     r = RunTalex({"--input", out / "input", "--dump-record", out / "rec.bin"});
     rec = ReadAll(out / "rec.bin");
     data = reinterpret_cast<talex::tagSAVE_DATA*>(rec.data());
     EXPECT_EQ(data->vars['E' - 'A'], 0);
-    EXPECT_STREQ(data->scriptName, "story");
+    EXPECT_STREQ(data->scriptName, "saves");
 }
