@@ -203,7 +203,6 @@ bool LoadSlot(int slot, bool mayRecall) {
     // the save's.
     for (int f = kFirstPersistent; f <= kLastPersistent; ++f)
         r.flags[f] = static_cast<uint8_t>(r.flags[f] | kept[f - kFirstPersistent]);
-    (void)kFirstSystem;
 
     // 9. The sounds.
     StopAllSound();
