@@ -18,6 +18,7 @@
 #include "platform/Globals.h"
 #include "platform/Host.h"
 #include "platform/Paths.h"
+#include "platform/PlayerFiles.h"
 #include "script/Script.h"
 #include "sound/DS.h"
 #include "sound/SoundService.h"
@@ -25,10 +26,13 @@
 #include "story/Fonts.h"
 #include "story/Labels.h"
 #include "story/List.h"
+#include "story/Backlog.h"
 #include "story/MessageWindow.h"
 #include "story/Choices.h"
 #include "app/EngineInput.h"
+#include "story/QuickActions.h"
 #include "story/SaveLoad.h"
+#include "story/SaveScreen.h"
 #include "story/TextLayout.h"
 
 namespace talex {
@@ -72,6 +76,9 @@ void Engine::Construct() {
         for (const char* name : {"Save800.dat", "Save900.dat"}) {
             std::string path = ResolveGamePath(options_.gameDir + "/" + name);
             std::remove(path.c_str());
+            // And the copies kept where the game folder cannot be written.
+            std::string folder = PlayerDataFolderOf(options_.gameDir);
+            if (!folder.empty()) std::remove((folder + "/" + name).c_str());
         }
     }
 }
@@ -118,9 +125,15 @@ bool Engine::StartUp() {
     if (fatal_) return false;
 
     // The read marks; a missing or damaged file never stops the start.
-    g_readList.Load(kReadListFile);
+    {
+        // The player's files may live in the user's data folder.
+        PlayerPathScope own;
+        g_readList.Load(PlayerFileReadPath(kReadListFile));
+    }
     ResetMessageState();
     ResetChoiceState();
+    // A game folder that cannot be written keeps the settings with the saves.
+    if (!GameFolderWritable()) iniPath_ = PlayerFileReadPath(options_.iniName);
 
     g_script = new CScript;
     if (!g_script->LoadScript("scr\\open.scr", &g_saveData, true) && !g_debugMode) {
@@ -245,8 +258,12 @@ bool Engine::CloseQuery() {
                                     MsgButtons::YesNo, MsgIcon::Question, MsgResult::No);
     if (r != MsgResult::Yes) return false;
     if (!IsOpenScript()) SaveResumeSlot();
-    g_readList.Save(kReadListFile);
+    {
+        PlayerPathScope own;
+        g_readList.Save(PlayerFileWritePath(kReadListFile));
+    }
     g_main.quit = true;
+    if (!GameFolderWritable()) iniPath_ = PlayerFileWritePath(options_.iniName);
     WriteConfig(iniPath_, g_config, g_screen ? g_screen->Windowed() : true);
     return true;
 }
@@ -363,6 +380,16 @@ bool Engine::MenuCommand(const std::string& name) {
             g_script->SetAutoMode(false);
             g_script->SetSkipMode(on);
         }
+    } else if (name == "MnQSave" || name == "CmQSave") {
+        if (g_script) g_script->quickSaveRequest = true;
+    } else if (name == "MnQLoad" || name == "CmQLoad") {
+        if (g_script && PlayerFileExists(SaveFileName(kQuickSlot))) g_script->quickLoadRequest = true;
+    } else if (name == "MnPrev" || name == "CmPrev") {
+        if (g_script && PlayerFileExists(SaveFileName(kLastChoiceSlot))) RequestReturnToLastChoice(*g_script);
+    } else if (name == "CmLogClose") {
+        g_backlogCloseRequest = true;
+    } else if (name == "CmLoadClose") {
+        g_saveScreenCloseRequest = true;
     } else {
         // The commands of the message window, saving, play modes and the
         // debug menu arrive with those subsystems.

@@ -16,6 +16,7 @@
 #include "script/InputMask.h"
 #include "sound/SdlGamepad.h"
 #include "story/Choices.h"
+#include "story/SaveScreen.h"
 
 namespace talex {
 
@@ -43,6 +44,8 @@ bool IsPlayerEvent(InputEvent::Kind k) {
         case InputEvent::Key:
         case InputEvent::Popup:
         case InputEvent::Pad:
+        case InputEvent::Save:
+        case InputEvent::Load:
             return true;
         default:
             return false;
@@ -148,6 +151,10 @@ bool ParseInput(const std::string& content, std::deque<InputEvent>& out, std::st
             e.name = args[0];
         } else if (cmd == "close") {
             e.kind = InputEvent::Close;
+        } else if (cmd == "save" || cmd == "load") {
+            e.kind = cmd == "save" ? InputEvent::Save : InputEvent::Load;
+            if (args.size() != 1 || !ParseInt(args[0], e.x) || e.x < 1 || e.x > 60)
+                return bad(cmd + " needs a slot from 1 to 60");
         } else {
             return bad("unknown event " + cmd);
         }
@@ -338,6 +345,12 @@ void HeadlessHost::Deliver(const InputEvent& e) {
             }
             break;
         }
+        case InputEvent::Save:
+        case InputEvent::Load:
+            // The next wait for the player opens the screen and picks the slot.
+            g_screenPick.save = e.kind == InputEvent::Save;
+            g_screenPick.slot = e.x;
+            break;
         case InputEvent::Answer:
         case InputEvent::Text:
             break;  // only a dialog takes these
@@ -373,6 +386,19 @@ void HeadlessHost::EndRun() {
     // The input is used up while the engine waits for the player: the run
     // ends as if the program quit, without the close's writes.
     g_main.quit = true;
+}
+
+bool HeadlessHost::EditComment(std::string& comment) {
+    std::fprintf(stderr, "[comment] %s\n", ReportLine(comment).c_str());
+    std::fflush(stderr);
+    if (!input_.empty() && input_.front().kind == InputEvent::Text) {
+        comment = input_.front().text;
+        input_.pop_front();
+        return true;
+    }
+    MsgResult r = MsgResult::Ok;
+    TakeAnswer(r);
+    return r != MsgResult::Cancel && r != MsgResult::No;
 }
 
 bool HeadlessHost::TakeAnswer(MsgResult& out) {

@@ -15,7 +15,8 @@ class Engine;
 
 struct InputEvent {
     enum Kind {
-        Click, RClick, MClick, Move, Wheel, Key, Ctrl, Wait, Answer, Text, Menu, Close, Popup, Pad
+        Click, RClick, MClick, Move, Wheel, Key, Ctrl, Wait, Answer, Text, Menu, Close, Popup, Pad,
+        Save, Load
     } kind;
     int x = -1, y = -1;        // click position, move target
     bool up = false;           // wheel up; ctrl on
@@ -59,6 +60,9 @@ public:
     void ShowScriptError(const std::string& edLine, const std::string& m1,
                          const std::string& m2, const std::string& m3) override;
     void SetClipboardText(const std::string& text) override { clipboard_ = text; }
+    // The comment dialog: a `text` line gives the comment, `answer cancel`
+    // cancels; otherwise the default comment is kept.
+    bool EditComment(std::string& comment) override;
     void DesktopMode(int& w, int& h, int& depth) override;
     int SelectDrive(const std::vector<std::string>& roots) override;
     void RequestClose() override;

@@ -84,6 +84,9 @@ public:
     virtual bool StartProgram(const std::string& program, const std::vector<std::string>& args) {
         return false;
     }
+    // The save-comment dialog: edits `comment` (at most 48 bytes); false
+    // when the player cancels (the save does not happen).
+    virtual bool EditComment(std::string& comment) { return true; }
 };
 
 // Milliseconds, as the engine measures waits and frames.

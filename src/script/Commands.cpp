@@ -208,9 +208,9 @@ const CommandRow kCommands[] = {
 
     // Saving and system screens. Reads its arguments only; the effect comes
     // with saving and the system screens.
-    {"save", &S::CmdArgsOnly, "", "", 0, 0},
-    {"load", &S::CmdArgsOnly, "", "", 0, 0},
-    {"flag_update", &S::CmdArgsOnly, "", "", 0, 0},
+    {"save", &S::CmdSaveScreen, "", "", 1, 0},
+    {"load", &S::CmdSaveScreen, "", "", 0, 0},
+    {"flag_update", &S::CmdFlagUpdate, "", "", 0, 0},
     {"menu", &S::CmdArgsOnly, "", "", 0, 0},
     {"ending", &S::CmdArgsOnly, "n", "", 0, 0},
     {"koukando_disp", &S::CmdArgsOnly, "v", "", 0, 0},

@@ -226,6 +226,10 @@ public:
     void ServeFontChange(bool clearRequest);
     void DrawReadRatio();
     void ResetCharacterSize();
+    // The save and load screen (`save` p1 1, `load` p1 0) and the system
+    // save (story/SaveScreen.cpp).
+    bool CmdSaveScreen(const CommandRow& row);
+    bool CmdFlagUpdate(const CommandRow& row);
     // Sound commands (defined with the sound subsystem).
     bool CmdBgm(const CommandRow& row);
     bool CmdSe(const CommandRow& row);

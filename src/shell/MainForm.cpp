@@ -38,6 +38,7 @@
 #include "platform/Paths.h"
 #include "script/InputMask.h"
 #include "script/Script.h"
+#include "shell/CommentForm.h"
 #include "shell/DebugForm.h"
 #include "shell/DrvForm.h"
 
@@ -111,6 +112,9 @@ TMainForm::TMainForm(Engine::Options options) {
     // FormCreate
     view_ = new ScreenView(this);
     setCentralWidget(view_);
+    // The view passes pointer moves up to this window, which only receives
+    // them without a button held when it tracks the mouse too.
+    setMouseTracking(true);
     BuildMenus();
     BuildPopupMenu();
     Action("MnHP")->setText(QString::fromUtf8("Pellwick ホームページ(&P)..."));
@@ -424,6 +428,9 @@ void TMainForm::keyReleaseEvent(QKeyEvent* e) {
 }
 
 void TMainForm::mousePressEvent(QMouseEvent* e) {
+    // A click carries its own position: the icons are hit where it was
+    // pressed, even when no move came before it.
+    mouseMoveEvent(e);
     if (e->button() == Qt::LeftButton) InputSet(kInputDecide);
     else if (e->button() == Qt::MiddleButton) InputSet(kInputHome);
 }
@@ -578,6 +585,14 @@ void TMainForm::DesktopMode(int& w, int& h, int& depth) {
     w = s->geometry().width();
     h = s->geometry().height();
     depth = s->depth();
+}
+
+bool TMainForm::EditComment(std::string& comment) {
+    TComForm form(this);
+    bool ok = form.Edit(comment);
+    // The screen behind goes on drawing only while this window is active.
+    activateWindow();
+    return ok;
 }
 
 int TMainForm::SelectDrive(const std::vector<std::string>& roots) {

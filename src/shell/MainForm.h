@@ -74,6 +74,7 @@ public:
     void SetClipboardText(const std::string& text) override;
     void DesktopMode(int& w, int& h, int& depth) override;
     int SelectDrive(const std::vector<std::string>& roots) override;
+    bool EditComment(std::string& comment) override;
     void RequestClose() override;
     void SetDisplayMode(bool windowed) override;
     void ShowPopupMenu() override;

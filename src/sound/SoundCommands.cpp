@@ -11,6 +11,7 @@
 #include "script/Commands.h"
 #include "script/InputMask.h"
 #include "script/Script.h"
+#include "story/Backlog.h"
 #include "story/List.h"
 #include "sound/CharaVoice.h"
 #include "sound/DS.h"
@@ -235,8 +236,9 @@ bool CScript::CmdVoice(const CommandRow& row) {
     } else if (record) {
         CopyName(record_->voiceName, sizeof record_->voiceName, name);
     }
-    // Read tracking (auto-play and skip stopping at unread voices) and the
-    // backlog's voice entry join here when those parts exist.
+    // Read tracking (auto-play and skip stopping at unread voices) joins here
+    // when it exists. The backlog keeps the state at the start of the message.
+    if (record) BacklogSnapshot(*this);
     return true;
 }
 

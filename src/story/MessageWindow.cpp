@@ -14,13 +14,18 @@
 #include "platform/Globals.h"
 #include "platform/Host.h"
 #include "platform/Paths.h"
+#include "platform/PlayerFiles.h"
 #include "platform/SystemError.h"
 #include "script/Commands.h"
 #include "script/InputMask.h"
 #include "script/Script.h"
 #include "sound/DS.h"
+#include "story/Backlog.h"
 #include "story/Fonts.h"
 #include "story/List.h"
+#include "story/QuickActions.h"
+#include "story/SaveLoad.h"
+#include "story/SaveScreen.h"
 #include "story/TextLayout.h"
 
 namespace talex {
@@ -142,9 +147,10 @@ bool AppendCut(std::string& buffer, const std::string& text, size_t capacity) {
     return false;
 }
 
-bool OpenBacklogScreen() { return false; }  // the backlog screen comes later
-bool OpenLoadScreen() { return false; }     // the save and load screen comes later
-bool OpenSaveScreen() { return false; }
+void ShowMessageWindowImage(CScript& s) {
+    if (s.Record()) ShowWindowImage(s, *s.Record());
+}
+
 bool OpenOptionDialog() { return false; }   // the options dialog comes later
 
 // --- Commands ---------------------------------------------------------
@@ -536,11 +542,13 @@ int CScript::MessageWait(int kind) {
             EndFastForward();
         }
     }
-    // 3. The page goes into the backlog here once the backlog exists.
+    // 3. The page goes into the backlog.
+    BacklogRegister(*this, "", false, false);
     int result = 0;
     bool toBacklog = false;
     if (!fastForward_) {
         textWait = true;
+        if (topLevel_) RefreshQuickCaptions(true);
         // 4. The icon bar and the return icon.
         const bool iconsAllowed = g_config.windowIcon;
         for (int i = 0; i < 8; ++i) {
@@ -584,6 +592,22 @@ int CScript::MessageWait(int kind) {
             if (Poll(false)) {
                 result = 2;
                 break;
+            }
+            if (int quick = PerformPendingQuickAction(*this); quick == 1) {
+                result = 3;  // a game was loaded: this statement is over
+                break;
+            } else if (quick == 2) {
+                break;
+            }
+            // A scripted pick of the save or load screen (headless input).
+            if (g_screenPick.slot > 0 && topLevel_) {
+                if (g_screenPick.save) {
+                    OpenSaveScreen();
+                } else if (OpenLoadScreen()) {
+                    result = 2;
+                    break;
+                }
+                g_screenPick = ScreenPick();
             }
             if (g_message.windowShown && skippable && (g_inputHeld & kInputCtrl)) break;
             // The menu's skip to the next choice started while waiting.
@@ -632,9 +656,12 @@ int CScript::MessageWait(int kind) {
                         case kIconLoad:
                             if (OpenLoadScreen()) { result = 2; proceed = true; }
                             break;
-                        case kIconSave: OpenSaveScreen(); break;
+                        case kIconSave:
+                            if (OpenSaveScreen()) { result = 2; proceed = true; }
+                            break;
                         case kIconPrev:
-                            if (GameFileExists("Save900.dat")) returnRequest = true;
+                            if (PlayerFileExists(SaveFileName(kLastChoiceSlot)))
+                                RequestReturnToLastChoice(*this);
                             break;
                         case kIconNext:
                             StartFastForward();
@@ -672,6 +699,7 @@ int CScript::MessageWait(int kind) {
             if (spent < kFrameMs) clock().Sleep(static_cast<uint32_t>(kFrameMs - spent));
         }
         textWait = false;
+        if (result != 3 && topLevel_) RefreshQuickCaptions(true);
     }
 
     // 6. After the wait.

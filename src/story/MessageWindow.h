@@ -8,6 +8,8 @@
 
 namespace talex {
 
+class CScript;
+
 // What the end-of-message wait ended with.
 enum class MessageWaitResult { kProceed, kProceedNoRedraw, kTitleOrQuit, kAbort };
 
@@ -55,8 +57,13 @@ void ResetMessageState();
 // Answers false when something was cut.
 bool AppendCut(std::string& buffer, const std::string& text, size_t capacity);
 
-// Seams to screens that come later: each does nothing yet and answers
-// whether it took over (false).
+// Shows window 0's image and frame (slots 31, 32) as `window` does; a load
+// and the backlog's resume use it.
+void ShowMessageWindowImage(CScript& s);
+
+// The screens the icon bar opens; each answers whether it took over (the
+// story was resumed from the backlog or a game was loaded). The option
+// dialog is still a seam.
 bool OpenBacklogScreen();
 bool OpenLoadScreen();
 bool OpenSaveScreen();

@@ -134,9 +134,9 @@ TEST(HeadlessRun, IgnoreBranchesRunsEveryBlockAndTheNextScript) {
     ASSERT_EQ(rec.size(), 1930924u);
     auto* data = reinterpret_cast<talex::tagSAVE_DATA*>(rec.data());
     // The title's never-taken block ran, and the run went on through the
-    // archive's other scripts to its last one.
+    // archive's other scripts to the first that waits for the player.
     EXPECT_EQ(data->vars['E' - 'A'], 1);
-    EXPECT_STREQ(data->scriptName, "story");
+    EXPECT_STREQ(data->scriptName, "saves");
     // Outside debug mode the same input changes nothing.
     r = RunTalex({"--input", out / "input", "--dump-record", out / "rec.bin"});
     rec = ReadAll(out / "rec.bin");

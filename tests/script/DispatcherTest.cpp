@@ -88,7 +88,7 @@ TEST_F(DispatcherTest, CommandsReadTheirArguments) {
         "vo_sel 3",
         "ending end1",
         "koukando_disp 1",
-        "save",
+        "flag_update",
     };
     for (const char* c : cases) {
         testHost().Reset();

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "platform/Globals.h"
 #include "script/InputMask.h"
 #include "script/Script.h"
+#include "shell/CommentForm.h"
 #include "shell/DrvForm.h"
 #include "shell/MainForm.h"
 #include "support/TempDir.h"
@@ -242,4 +244,25 @@ TEST(ScreenView, ShakeAndZoomPainting) {
     f.zoom = 128;  // the centred 400x300 region fills the window
     view.SetFrame(f);
     EXPECT_EQ(at(0, 0), px[150 * 800 + 200] & 0xFFFFFF);
+}
+
+TEST_F(MainFormTest, CommentDialogCutsAt48BytesAndDropsBackslashes) {
+    TComForm form(form_.get());
+    EXPECT_EQ(form.windowTitle(), QString::fromUtf8("コメントの入力"));
+    ASSERT_NE(form.findChild<QLabel*>("LbOk"), nullptr);
+    EXPECT_EQ(form.findChild<QLabel*>("LbOk")->text(), QString::fromUtf8("［ＯＫ］で上書き"));
+    EXPECT_EQ(form.findChild<QLabel*>("LbCancel")->text(),
+              QString::fromUtf8("［キャンセル］でセーブしない"));
+    QLineEdit* edit = form.EditBox();
+    edit->clear();
+    QTest::keyClicks(edit, QString(50, 'a'));
+    EXPECT_EQ(edit->text(), QString(48, 'a'));
+    edit->clear();
+    QTest::keyClicks(edit, "a\\b");
+    EXPECT_EQ(edit->text(), QString("ab"));
+    // 23 two-byte characters and one more: the 24th still fits, a 25th not.
+    edit->setText(QString::fromUtf8("あいうえおかきくけこさしすせそたちつてとなにぬね"));
+    EXPECT_EQ(form.Comment().size(), 48u);
+    edit->setText(QString::fromUtf8("あいうえおかきくけこさしすせそたちつてとなにぬねの"));
+    EXPECT_EQ(form.Comment().size(), 48u);
 }

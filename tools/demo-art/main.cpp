@@ -14,6 +14,7 @@
 
 #include "graphics/DIBitmap.h"
 #include "platform/QuietHost.h"
+#include "SaveArt.h"
 #include "SceneArt.h"
 
 // The message window's pictures (MessageArt.cpp).
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
               SkipMark(out + "/cg/_Skip.bmp") && Chime(out + "/wav/se01.wav") &&
               MessageWindowArt(out) && DemoMusic(out + "/music01.pcm.wav") &&
               DemoRainLoop(out + "/wav/loop01.wav") && DrawSceneArt(out) &&
-              ChoiceArt(out) && DemoVoice(out + "/wav/yuk0001.wav");
+              ChoiceArt(out) && DemoVoice(out + "/wav/yuk0001.wav") && DrawSaveArt(out);
     if (!ok) std::fprintf(stderr, "talex-demo-art: cannot write into %s\n", out.c_str());
     return ok ? 0 : 1;
 }
