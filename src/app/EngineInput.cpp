@@ -137,10 +137,6 @@ bool Engine::InputMenuCommand(const std::string& name) {
         if (!g_script) return true;
         if (g_message.hiddenByPlayer) g_script->RestoreWindowByPlayer();
         else g_script->windowToggleRequest = true;
-    } else if (name == "CmLogClose") {
-        g_backlogCloseRequest = true;
-    } else if (name == "CmLoadClose") {
-        g_saveLoadCloseRequest = true;
     } else if (name == "CmWinDragNone" || name == "CmWinDragFree" || name == "CmWinDragUpDown") {
         g_config.windowDrag = name == "CmWinDragNone" ? 0 : name == "CmWinDragFree" ? 1 : 2;
         host().SetMenuChecked("CmWinDragNone", g_config.windowDrag == 0);

@@ -6,18 +6,15 @@
 #include "platform/Globals.h"
 #include "platform/Host.h"
 #include "script/Script.h"
+#include "story/Backlog.h"
 #include "story/MessageWindow.h"
+#include "story/SaveScreen.h"
 
 namespace talex {
 
-bool g_backlogOpen = false;
-bool g_saveLoadOpen = false;
-bool g_backlogCloseRequest = false;
-bool g_saveLoadCloseRequest = false;
-
 bool PopupAllowed() {
     return g_config.keyContext && g_script && g_script->textWait && !g_backlogOpen &&
-           !g_saveLoadOpen;
+           !g_saveScreenOpen;
 }
 
 void PreparePopup() {
@@ -29,7 +26,7 @@ void PreparePopup() {
         h.SetMenuVisible("CmHide", false);
         h.SetMenuVisible("CmLogClose", true);
         h.SetMenuVisible("CmLoadClose", false);
-    } else if (g_saveLoadOpen) {
+    } else if (g_saveScreenOpen) {
         h.SetMenuVisible("CmHide", false);
         h.SetMenuVisible("CmLogClose", false);
         h.SetMenuVisible("CmLoadClose", true);
