@@ -17,6 +17,7 @@
 #include "script/Commands.h"
 #include "script/InputMask.h"
 #include "script/Script.h"
+#include "story/Backlog.h"
 #include "story/Fonts.h"
 #include "story/List.h"
 #include "story/MessageWindow.h"
@@ -69,36 +70,6 @@ void CopyField(char* field, size_t size, const std::string& text) {
         n += step;
     }
     std::memcpy(field, text.data(), std::min(n, text.size()));
-}
-
-// The backlog entries a choice leaves: the page it was asked on and the
-// choice itself. Only what a choice needs is written here; the backlog screen
-// reads the same ring.
-void RegisterBacklog(tagSAVE_DATA& r, const std::string& speaker, const std::string& text,
-                     bool choice) {
-    tagBACKLOG_ENTRY& e = r.backlog[r.backlogWrite];
-    e.lineId = r.lineId;
-    CopyField(e.scriptName, sizeof e.scriptName, FixedString(r.scriptName, sizeof r.scriptName));
-    std::memcpy(e.vars, r.vars, sizeof e.vars);
-    std::memcpy(e.flags, r.flags, sizeof e.flags);
-    CopyField(e.speaker, sizeof e.speaker, speaker);
-    CopyField(e.text, sizeof e.text, text);
-    e.textX = r.window.x + r.window.textDx;
-    e.textY = r.window.y + r.window.textDy;
-    e.pageStart = choice ? 1 : (g_message.pageStart ? 1 : 0);
-    if (!choice) g_message.pageStart = false;
-    if (++r.backlogWrite >= kBacklogEntries) {
-        r.backlogWrite = 0;
-        r.backlogWrapped = 1;
-    }
-    if (r.backlogCount < kBacklogEntries) ++r.backlogCount;
-}
-
-void ReplaceNewestBacklog(tagSAVE_DATA& r, const std::string& text) {
-    if (r.backlogCount <= 0) return;
-    r.backlogWrite = (r.backlogWrite + kBacklogEntries - 1) % kBacklogEntries;
-    --r.backlogCount;
-    RegisterBacklog(r, "", text, true);
 }
 
 // The row under a screen point: its background, its frame, or the highlight
@@ -312,8 +283,12 @@ int CScript::SelectChoice(bool shuffle) {
 
     if (topLevel_ && !r.flags[kFlagReadMode]) g_readList.IsRead(path_, r.lineId, true);
     ReleaseSlot(kSlotReturnIcon);
-    RegisterBacklog(r, c.promptSpeaker, c.prompt, false);
-    RegisterBacklog(r, "", Sj("選択肢【未選択】"), true);
+    // Both entries hold the scene as it stands at the choice: a save takes
+    // its layers from the newest entry.
+    BacklogSnapshot(*this);
+    BacklogRegister(*this, "", false, false);
+    BacklogSnapshot(*this);
+    BacklogRegister(*this, Sj("選択肢【未選択】"), true, false);
     Invalidate();
     Redraw();
 
@@ -454,7 +429,7 @@ int CScript::SelectChoice(bool shuffle) {
         if (topLevel_) SaveSlot(900);
         Var('S') = ordinal + 1;
         g_readList.IsRead(path_, r.lineId + ordinal + 1, true);
-        ReplaceNewestBacklog(r, Sj("選択肢【") + text + Sj("】"));
+        BacklogRegister(*this, Sj("選択肢【") + text + Sj("】"), true, true);
         g_message.newPage = g_message.pageStart = true;
         g_message.page.clear();
         ReleaseSlot(kSlotTextLayer);
