@@ -38,6 +38,7 @@
 #include "platform/Paths.h"
 #include "script/InputMask.h"
 #include "script/Script.h"
+#include "story/MessageWindow.h"
 #include "shell/CommentForm.h"
 #include "shell/DebugForm.h"
 #include "shell/DrvForm.h"
@@ -431,12 +432,24 @@ void TMainForm::mousePressEvent(QMouseEvent* e) {
     // A click carries its own position: the icons are hit where it was
     // pressed, even when no move came before it.
     mouseMoveEvent(e);
-    if (e->button() == Qt::LeftButton) InputSet(kInputDecide);
-    else if (e->button() == Qt::MiddleButton) InputSet(kInputHome);
+    if (e->button() == Qt::LeftButton) {
+        if (MessageWindowDraggableAt(g_main.mouseX, g_main.mouseY)) {
+            dragPending_ = true;
+            dragging_ = false;
+            dragLast_ = QPoint(g_main.mouseX, g_main.mouseY);
+        } else {
+            InputSet(kInputDecide);
+        }
+    } else if (e->button() == Qt::MiddleButton) {
+        InputSet(kInputHome);
+    }
 }
 
 void TMainForm::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) {
+        // A press on the window that never moved is a click after all.
+        if (dragPending_ && !dragging_) InputSet(kInputDecide);
+        dragPending_ = dragging_ = false;
         InputRelease(kInputDecide);
     } else if (e->button() == Qt::MiddleButton) {
         InputRelease(kInputHome);
@@ -450,6 +463,13 @@ void TMainForm::mouseMoveEvent(QMouseEvent* e) {
     QPoint p = view_->mapFrom(this, e->position().toPoint());
     g_main.mouseX = p.x();
     g_main.mouseY = p.y();
+    if (dragPending_ && (e->buttons() & Qt::LeftButton)) {
+        if (!dragging_ && (p - dragLast_).manhattanLength() >= 4) dragging_ = true;
+        if (dragging_) {
+            DragMessageWindow(p.x() - dragLast_.x(), p.y() - dragLast_.y());
+            dragLast_ = p;
+        }
+    }
     // Full screen: the menu bar shows while the pointer is in the top 8 rows.
     if (isFullScreen() || (g_screen && !g_screen->Windowed())) {
         int y = mapFromGlobal(e->globalPosition().toPoint()).y();

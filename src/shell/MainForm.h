@@ -120,6 +120,11 @@ private:
     QMenu* popup_ = nullptr;
     bool inRunLoop_ = false;
     qint64 nextPresentMicros_ = 0;  // steady clock: the earliest next present
+    // A left press on the message window may start dragging it: a press that
+    // moves a few pixels drags, one that does not is a click.
+    bool dragPending_ = false;
+    bool dragging_ = false;
+    QPoint dragLast_;
     void PaceFrame();
 };
 

@@ -153,6 +153,39 @@ void ShowMessageWindowImage(CScript& s) {
 
 bool OpenOptionDialog() { return false; }   // the options dialog comes later
 
+// --- Dragging the window -------------------------------------------------
+
+namespace {
+// The message window's group of sprite slots, which moves as one.
+constexpr int kWindowGroupFirst = 30;
+constexpr int kWindowGroupLast = 79;
+}  // namespace
+
+bool MessageWindowDraggableAt(int x, int y) {
+    if (!g_script || !g_script->textWait || g_config.windowDrag == 0 || g_message.hiddenByPlayer)
+        return false;
+    for (int slot : {kSlotWindowImage, kSlotWindowFrame, kSlotBoard}) {
+        CDIBSprite* s = Slot(slot);
+        if (!s || s->VisibleFrame() < 0) continue;
+        if (x >= s->X() && x < s->X() + s->Width() && y >= s->Y() && y < s->Y() + s->Height())
+            return true;
+    }
+    return false;
+}
+
+void DragMessageWindow(int dx, int dy) {
+    if (!g_script || !g_script->Record() || g_config.windowDrag == 0) return;
+    if (g_config.windowDrag == 2) dx = 0;
+    if (dx == 0 && dy == 0) return;
+    tagSAVE_DATA& r = *g_script->Record();
+    r.window.x += dx;
+    r.window.y += dy;
+    for (int slot = kWindowGroupFirst; slot <= kWindowGroupLast; ++slot)
+        if (CDIBSprite* s = Slot(slot))
+            if (s->HasContent()) s->SetPosition(s->X() + dx, s->Y() + dy);
+    g_script->Redraw();
+}
+
 // --- Commands ---------------------------------------------------------
 
 bool CScript::CmdWindow(const CommandRow&) {

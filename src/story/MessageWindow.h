@@ -52,6 +52,14 @@ enum MessageSlot {
 // Resets the engine text state (start-up, return to the title).
 void ResetMessageState();
 
+// Dragging the message window with the mouse ([Window] Drag: 0 not at all,
+// 1 freely, 2 up and down only). A drag may start on the window's picture
+// while the engine waits at a message; moving it moves the current window's
+// x and y, and with them every picture of the window's group and the next
+// messages.
+bool MessageWindowDraggableAt(int x, int y);
+void DragMessageWindow(int dx, int dy);
+
 // Appends text to a buffer of `capacity` bytes (one kept for the end),
 // cutting at a character boundary, never inside a two-byte character.
 // Answers false when something was cut.

@@ -264,3 +264,53 @@ TEST_F(TextTest, SkipModeStopsAtUnreadText) {
 
 }  // namespace
 }  // namespace talex::test
+
+namespace talex::test {
+namespace {
+
+// Dragging the message window moves its whole group and the current window's
+// position, freely or up and down only, and only while a message waits.
+TEST_F(TextTest, DraggingTheWindowMovesItsGroupAsTheModeAllows) {
+    tagSAVE_DATA& r = *script_->Record();
+    r.window.x = 20;
+    r.window.y = 400;
+    CDIBSprite* image = g_sprites[kSlotWindowImage];
+    CDIBSprite* icon = g_sprites[kSlotReturnIcon];
+    ASSERT_TRUE(image->CreateBox(760, 180, 1, false));
+    image->SetPosition(20, 400);
+    ASSERT_TRUE(icon->CreateBox(16, 16, 1, false));
+    icon->SetPosition(700, 550);
+    const struct {
+        int mode;
+        bool waiting;
+        int dx, dy;
+        bool draggable;
+        int x, y;  // the window afterwards
+    } cases[] = {
+        {1, true, 10, -30, true, 30, 370},
+        {2, true, 10, -30, true, 20, 370},
+        {0, true, 10, -30, false, 20, 400},
+        {1, false, 10, -30, false, 20, 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        r.window.x = 20;
+        r.window.y = 400;
+        image->SetPosition(20, 400);
+        icon->SetPosition(700, 550);
+        g_config.windowDrag = c.mode;
+        script_->textWait = c.waiting;
+        EXPECT_EQ(MessageWindowDraggableAt(100, 450), c.draggable);
+        EXPECT_FALSE(MessageWindowDraggableAt(100, 300));  // above the window
+        if (MessageWindowDraggableAt(100, 450)) DragMessageWindow(c.dx, c.dy);
+        EXPECT_EQ(r.window.x, c.x);
+        EXPECT_EQ(r.window.y, c.y);
+        EXPECT_EQ(image->X(), c.x);
+        EXPECT_EQ(icon->Y(), 550 + c.y - 400);
+    }
+    script_->textWait = false;
+    g_config.windowDrag = 1;
+}
+
+}  // namespace
+}  // namespace talex::test
