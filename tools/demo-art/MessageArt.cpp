@@ -11,73 +11,12 @@
 
 #include "graphics/DIBitmap.h"
 
+#include "DemoFiles.h"
+
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-// A layer's pixel: red, green, blue, alpha.
-using PixelFn = std::function<uint32_t(int frame, int x, int y)>;
-
-void Be16(Bytes& b, uint32_t v) {
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
-}
-void Be32(Bytes& b, uint32_t v) {
-    Be16(b, v >> 16);
-    Be16(b, v & 0xFFFF);
-}
-
-uint32_t Rgba(int r, int g, int b, int a) {
-    return uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | uint32_t(a);
-}
-
-// A layered PSD of `frames` layers, each covering the whole picture.
-bool WritePsd(const std::string& path, int w, int h, int frames, const PixelFn& pixel) {
-    Bytes b = {'8', 'B', 'P', 'S'};
-    Be16(b, 1);
-    b.insert(b.end(), 6, 0);
-    Be16(b, 4);
-    Be32(b, uint32_t(h));
-    Be32(b, uint32_t(w));
-    Be16(b, 8);
-    Be16(b, 3);
-    Be32(b, 0);
-    Be32(b, 0);
-    Bytes info;
-    Be16(info, uint32_t(uint16_t(int16_t(-frames))));
-    const size_t plane = size_t(w) * h;
-    for (int f = 0; f < frames; ++f) {
-        Be32(info, 0);
-        Be32(info, 0);
-        Be32(info, uint32_t(h));
-        Be32(info, uint32_t(w));
-        Be16(info, 4);
-        for (int id : {0, 1, 2, -1}) {
-            Be16(info, uint32_t(uint16_t(int16_t(id))));
-            Be32(info, uint32_t(plane + 2));
-        }
-        info.insert(info.end(), {'8', 'B', 'I', 'M', 'n', 'o', 'r', 'm', 255, 0, 0, 0});
-        Be32(info, 0);
-    }
-    for (int f = 0; f < frames; ++f)
-        for (int shift : {24, 16, 8, 0}) {
-            Be16(info, 0);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) info.push_back(uint8_t(pixel(f, x, y) >> shift));
-        }
-    if (info.size() & 1) info.push_back(0);
-    Be32(b, uint32_t(info.size() + 8));
-    Be32(b, uint32_t(info.size()));
-    b.insert(b.end(), info.begin(), info.end());
-    Be32(b, 0);
-    Be16(b, 0);  // the composite, raw
-    for (int shift : {24, 16, 8, 0})
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) b.push_back(uint8_t(pixel(0, x, y) >> shift));
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return false;
-    bool ok = std::fwrite(b.data(), 1, b.size(), out) == b.size();
-    return std::fclose(out) == 0 && ok;
-}
+using demo::Rgba;
+const auto& WritePsd = demo::WriteLayeredPsd;
 
 // A plain panel with a lighter band at the top, as a 24-bit BMP.
 bool Panel(const std::string& path, int w, int h, int r, int g, int bl) {

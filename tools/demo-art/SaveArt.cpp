@@ -8,75 +8,13 @@
 #include <functional>
 #include <vector>
 
+#include "DemoFiles.h"
+
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-// A pixel as red, green, blue, alpha (most significant first).
-using PixelFn = std::function<uint32_t(int frame, int x, int y)>;
-
-void Be16(Bytes& b, uint32_t v) {
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
-}
-void Be32(Bytes& b, uint32_t v) {
-    Be16(b, v >> 16);
-    Be16(b, v & 0xFFFF);
-}
-uint32_t Rgba(int r, int g, int b, int a) {
-    return uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | uint32_t(a);
-}
-
-bool Save(const std::string& path, const Bytes& b) {
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return false;
-    bool ok = std::fwrite(b.data(), 1, b.size(), out) == b.size();
-    return std::fclose(out) == 0 && ok;
-}
-
-bool Psd(const std::string& path, int w, int h, int frames, const PixelFn& pixel) {
-    Bytes b = {'8', 'B', 'P', 'S'};
-    Be16(b, 1);
-    b.insert(b.end(), 6, 0);
-    Be16(b, 4);
-    Be32(b, uint32_t(h));
-    Be32(b, uint32_t(w));
-    Be16(b, 8);
-    Be16(b, 3);
-    Be32(b, 0);
-    Be32(b, 0);
-    Bytes info;
-    Be16(info, uint32_t(uint16_t(int16_t(-frames))));
-    const size_t plane = size_t(w) * h;
-    for (int f = 0; f < frames; ++f) {
-        Be32(info, 0);
-        Be32(info, 0);
-        Be32(info, uint32_t(h));
-        Be32(info, uint32_t(w));
-        Be16(info, 4);
-        for (int id : {0, 1, 2, -1}) {
-            Be16(info, uint32_t(uint16_t(int16_t(id))));
-            Be32(info, uint32_t(plane + 2));
-        }
-        info.insert(info.end(), {'8', 'B', 'I', 'M', 'n', 'o', 'r', 'm', 255, 0, 0, 0});
-        Be32(info, 0);
-    }
-    for (int f = 0; f < frames; ++f)
-        for (int shift : {24, 16, 8, 0}) {
-            Be16(info, 0);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) info.push_back(uint8_t(pixel(f, x, y) >> shift));
-        }
-    if (info.size() & 1) info.push_back(0);
-    Be32(b, uint32_t(info.size() + 8));
-    Be32(b, uint32_t(info.size()));
-    b.insert(b.end(), info.begin(), info.end());
-    Be32(b, 0);
-    Be16(b, 0);
-    for (int shift : {24, 16, 8, 0})
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) b.push_back(uint8_t(pixel(0, x, y) >> shift));
-    return Save(path, b);
-}
+using demo::PixelFn;
+using demo::Rgba;
+const auto& Psd = demo::WriteLayeredPsd;
 
 // A rounded plate w x h at (0, 0) with a light rim; 0 outside.
 uint32_t Plate(int w, int h, int x, int y, int r, int g, int b, int a, bool lit) {
@@ -153,31 +91,14 @@ uint32_t ScreenButton(int frame, int x, int y, int left, int w, Mark m, bool sav
 bool Wave(const std::string& path) {
     // A short voiced syllable: a falling tone with a soft envelope.
     const int rate = 22050, n = rate * 6 / 10;
-    Bytes d;
+    std::vector<int16_t> pcm;
     for (int i = 0; i < n; ++i) {
         double t = double(i) / rate;
         double env = std::sin(3.14159265 * i / n);
         double f = 420 - 160 * t;
-        int v = int(9000 * env * (std::sin(2 * 3.14159265 * f * t) + 0.4 * std::sin(4 * 3.14159265 * f * t)));
-        d.push_back(uint8_t(v & 0xFF));
-        d.push_back(uint8_t((v >> 8) & 0xFF));
+        pcm.push_back(int16_t(9000 * env * (std::sin(2 * 3.14159265 * f * t) + 0.4 * std::sin(4 * 3.14159265 * f * t))));
     }
-    Bytes b = {'R', 'I', 'F', 'F'};
-    auto le32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); };
-    auto le16 = [&](uint32_t v) { for (int i = 0; i < 2; ++i) b.push_back(uint8_t(v >> (8 * i))); };
-    le32(uint32_t(36 + d.size()));
-    for (char c : std::string("WAVEfmt ")) b.push_back(uint8_t(c));
-    le32(16);
-    le16(1);
-    le16(1);
-    le32(rate);
-    le32(rate * 2);
-    le16(2);
-    le16(16);
-    for (char c : std::string("data")) b.push_back(uint8_t(c));
-    le32(uint32_t(d.size()));
-    b.insert(b.end(), d.begin(), d.end());
-    return Save(path, b);
+    return demo::WriteWave(path, pcm, 1, rate);
 }
 
 }  // namespace

@@ -7,28 +7,9 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+#include "DemoFiles.h"
 
-bool WriteWave(const std::string& path, const std::vector<int16_t>& pcm, int channels, int rate) {
-    std::vector<uint8_t> f;
-    auto put16 = [&](uint32_t x) { f.push_back(x & 255), f.push_back(x >> 8 & 255); };
-    auto put32 = [&](uint32_t x) { put16(x & 0xFFFF), put16(x >> 16); };
-    uint32_t bytes = static_cast<uint32_t>(pcm.size() * 2);
-    for (char c : std::string("RIFF")) f.push_back(c);
-    put32(36 + bytes);
-    for (char c : std::string("WAVEfmt ")) f.push_back(c);
-    put32(16), put16(1), put16(channels), put32(rate), put32(rate * channels * 2);
-    put16(channels * 2), put16(16);
-    for (char c : std::string("data")) f.push_back(c);
-    put32(bytes);
-    for (int16_t s : pcm) put16(static_cast<uint16_t>(s));
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return false;
-    bool ok = std::fwrite(f.data(), 1, f.size(), out) == f.size();
-    return std::fclose(out) == 0 && ok;
-}
-
-}  // namespace
+using demo::WriteWave;
 
 // Eight bars of a slow arpeggio over a bass note, stereo 44100 Hz; the
 // length is a whole number of beats so that the loop joins on the beat.

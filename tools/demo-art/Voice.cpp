@@ -10,27 +10,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-bool WriteMonoWave(const std::string& path, const std::vector<int16_t>& pcm, int rate) {
-    std::vector<uint8_t> f;
-    auto put16 = [&](uint32_t x) { f.push_back(x & 255), f.push_back(x >> 8 & 255); };
-    auto put32 = [&](uint32_t x) { put16(x & 0xFFFF), put16(x >> 16); };
-    const uint32_t bytes = static_cast<uint32_t>(pcm.size() * 2);
-    for (char c : std::string("RIFF")) f.push_back(c);
-    put32(36 + bytes);
-    for (char c : std::string("WAVEfmt ")) f.push_back(c);
-    put32(16), put16(1), put16(1), put32(rate), put32(rate * 2), put16(2), put16(16);
-    for (char c : std::string("data")) f.push_back(c);
-    put32(bytes);
-    for (int16_t s : pcm) put16(static_cast<uint16_t>(s));
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return false;
-    const bool ok = std::fwrite(f.data(), 1, f.size(), out) == f.size();
-    return std::fclose(out) == 0 && ok;
-}
-
-}  // namespace
+#include "DemoFiles.h"
 
 bool DemoVoice(const std::string& path) {
     const int rate = 22050;
@@ -64,5 +44,5 @@ bool DemoVoice(const std::string& path) {
         }
         pcm.insert(pcm.end(), static_cast<size_t>(gap * rate), 0);
     }
-    return WriteMonoWave(path, pcm, rate);
+    return demo::WriteWave(path, pcm, 1, rate);
 }

@@ -1,6 +1,7 @@
 // Draws the demo game's pictures and sounds, so that the repository keeps
 // only this small program instead of large binary files:
 //   talex-demo-art OUTDIR    writes OUTDIR/cg/*.bmp and OUTDIR/wav/*.wav
+#include "DemoFiles.h"
 #include "Sounds.h"
 #include "Voice.h"
 #include <sys/stat.h>
@@ -84,30 +85,17 @@ bool SkipMark(const std::string& path) {
     return bmp.SaveBmp(path, 0, 0, false);
 }
 
-void Put16(std::vector<uint8_t>& v, uint32_t x) { v.push_back(x & 255), v.push_back(x >> 8 & 255); }
-void Put32(std::vector<uint8_t>& v, uint32_t x) { Put16(v, x & 0xFFFF), Put16(v, x >> 16); }
-
 // A two-note chime, 16-bit mono PCM at 22050 Hz.
 bool Chime(const std::string& path) {
     const int rate = 22050, n = rate * 6 / 10;
-    std::vector<uint8_t> data;
+    std::vector<int16_t> pcm;
     for (int i = 0; i < n; ++i) {
         double t = double(i) / rate;
         double f = i < n / 3 ? 880.0 : 1318.5;
         double env = std::exp(-4.0 * (i < n / 3 ? t : t - double(n / 3) / rate));
-        Put16(data, static_cast<uint16_t>(static_cast<int16_t>(9000 * env * std::sin(2 * M_PI * f * t))));
+        pcm.push_back(static_cast<int16_t>(9000 * env * std::sin(2 * M_PI * f * t)));
     }
-    std::vector<uint8_t> f = {'R', 'I', 'F', 'F'};
-    Put32(f, 36 + static_cast<uint32_t>(data.size()));
-    for (char c : std::string("WAVEfmt ")) f.push_back(c);
-    Put32(f, 16), Put16(f, 1), Put16(f, 1), Put32(f, rate), Put32(f, rate * 2), Put16(f, 2), Put16(f, 16);
-    for (char c : std::string("data")) f.push_back(c);
-    Put32(f, static_cast<uint32_t>(data.size()));
-    f.insert(f.end(), data.begin(), data.end());
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return false;
-    bool ok = std::fwrite(f.data(), 1, f.size(), out) == f.size();
-    return std::fclose(out) == 0 && ok;
+    return demo::WriteWave(path, pcm, 1, rate);
 }
 
 }  // namespace
