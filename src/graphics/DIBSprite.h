@@ -205,6 +205,11 @@ void SetTextRenderer(TextRenderer renderer);
 
 // The 260 slots, drawn in ascending order; null before CreateSprites.
 extern CDIBSprite* g_sprites[kSpriteCount];
+// The sprite of slot n; null outside 0-259 and before CreateSprites.
+inline CDIBSprite* Slot(int n) { return n >= 0 && n < kSpriteCount ? g_sprites[n] : nullptr; }
+inline void ReleaseSlot(int n) {
+    if (CDIBSprite* s = Slot(n)) s->Release();
+}
 // Creates the 260 empty slots (start-up).
 void CreateSprites();
 // Empties every slot (return to the title).

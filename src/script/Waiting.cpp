@@ -25,10 +25,6 @@ constexpr int kSkipIconSlot = 258;   // the skip and return marks
 // The longest wait a script may ask for: one day.
 constexpr uint64_t kLongestWaitMs = 24ull * 60 * 60 * 1000;
 
-void ReleaseSprite(int slot) {
-    if (g_sprites[slot]) g_sprites[slot]->Release();
-}
-
 // A decimal number of seconds as the scripts write it ("1.5"), read the same
 // whatever the process locale says about decimal separators.
 double ParseSeconds(const std::string& text) {
@@ -40,7 +36,7 @@ double ParseSeconds(const std::string& text) {
 
 void (*g_soundService)() = nullptr;
 
-void ReleaseSkipIcon() { ReleaseSprite(kSkipIconSlot); }
+void ReleaseSkipIcon() { ReleaseSlot(kSkipIconSlot); }
 
 bool CScript::Pump() {
     host().PumpMessages();
@@ -116,13 +112,13 @@ bool CScript::InterruptTest(bool withAutoTerm) {
 
 void CScript::SetAutoMode(bool on) {
     autoMode_ = on;
-    if (on) ReleaseSprite(kReturnIconSlot);
+    if (on) ReleaseSlot(kReturnIconSlot);
     host().SetMenuCaption("MnSkip", on ? Sj("自動再生中(&A)") : Sj("自動再生(&A)"));
 }
 
 void CScript::SetSkipMode(bool on) {
     skipMode_ = on;
-    if (on) ReleaseSprite(kReturnIconSlot);
+    if (on) ReleaseSlot(kReturnIconSlot);
     host().SetMenuCaption("MnSkip2", on ? Sj("スキップ中(&S)") : Sj("スキップ(&S)"));
 }
 

@@ -35,11 +35,6 @@ bool g_voiceSelLimitReported = false;
 
 std::string WavPath(const std::string& name) { return "wav\\" + name + ".wav"; }
 
-void CopyName(char* field, size_t size, const std::string& name) {
-    std::memset(field, 0, size);
-    std::strncpy(field, name.c_str(), size - 1);
-}
-
 double ParseSecondsC(const std::string& text) {
     static locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
     return cLocale ? strtod_l(text.c_str(), nullptr, cLocale) : std::strtod(text.c_str(), nullptr);
@@ -98,7 +93,7 @@ bool CScript::StartMusic(const std::string& name, const std::string& mode,
         return true;
     }
     if (mode == "LOOP")
-        CopyName(record_->bgmName, sizeof record_->bgmName, name);
+        SetFieldText(record_->bgmName, sizeof record_->bgmName, name);
     else
         record_->bgmName[0] = 0;
     std::string path = WavPath(name);
@@ -128,7 +123,7 @@ bool CScript::CmdBgm(const CommandRow& row) {
     if (*args == 'v') start = TakeToken(), ++args;
     if (!name.empty()) RecordUnlock(name);
     if (fastForward_) {
-        CopyName(record_->bgmName, sizeof record_->bgmName, name);
+        SetFieldText(record_->bgmName, sizeof record_->bgmName, name);
         return true;
     }
     return StartMusic(name, mode, start);
@@ -170,7 +165,7 @@ bool CScript::CmdSe(const CommandRow& row) {
     ExpandDefine(name);
     int channel = row.p1;
     auto record = [&](char* field, size_t size, int32_t& loopField) {
-        CopyName(field, size, name);
+        SetFieldText(field, size, name);
         loopField = !name.empty() && mode == "LOOP";
     };
     if (channel == kEffect) record(record_->se2Name, sizeof record_->se2Name, record_->se2Loop);
@@ -234,7 +229,7 @@ bool CScript::CmdVoice(const CommandRow& row) {
         ReportError(Sj("音声ファイル名の長さは６３文字までです。"), name);
         record_->voiceName[0] = 0;
     } else if (record) {
-        CopyName(record_->voiceName, sizeof record_->voiceName, name);
+        SetFieldText(record_->voiceName, sizeof record_->voiceName, name);
     }
     // Read tracking (auto-play and skip stopping at unread voices) joins here
     // when it exists. The backlog keeps the state at the start of the message.

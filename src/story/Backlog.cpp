@@ -38,11 +38,6 @@ const char* const kButtonFiles[7] = {"cg\\_lVo.psd",  "cg\\_lCont.psd", "cg\\_lP
                                      "cg\\_lExit.psd"};
 enum Button { kVoice, kResume, kOlder, kNewer, kOldest, kNewest, kLeave };
 
-CDIBSprite* Slot(int n) { return n >= 0 && n < kSpriteCount ? g_sprites[n] : nullptr; }
-void ReleaseSlot(int n) {
-    if (CDIBSprite* s = Slot(n)) s->Release();
-}
-
 void Copy(char* to, size_t toSize, const char* from, size_t fromSize) {
     std::memset(to, 0, toSize);
     size_t n = strnlen(from, fromSize);

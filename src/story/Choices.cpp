@@ -41,35 +41,9 @@ constexpr int kIconBarDy = 173;
 constexpr int kSelTopY = 5;      // the seventh token
 constexpr int kSelImageDy = 11;  // the last token
 
-const char* const kIconFiles[8] = {"cg\\_iLog.psd",     "cg\\_iLoad.psd",    "cg\\_iSave.psd",
-                                   "cg\\_iPrevSel.psd", "cg\\_iNextSel.psd", "cg\\_iSkip.psd",
-                                   "cg\\_iAuto.psd",    "cg\\_iOption.psd"};
-enum Icon { kIconLog, kIconLoad, kIconSave, kIconPrev, kIconNext, kIconSkip, kIconAuto, kIconOption };
-
-CDIBSprite* Slot(int n) { return n >= 0 && n < kSpriteCount ? g_sprites[n] : nullptr; }
-
-void ReleaseSlot(int n) {
-    if (CDIBSprite* s = Slot(n)) s->Release();
-}
 
 void Invalidate() {
     if (g_screen) g_screen->Invalidate();
-}
-
-std::string FixedString(const char* field, size_t size) {
-    return std::string(field, strnlen(field, size));
-}
-
-void CopyField(char* field, size_t size, const std::string& text) {
-    std::memset(field, 0, size);
-    // Cut at a character boundary, never inside a two-byte character.
-    size_t n = 0;
-    while (n < text.size()) {
-        size_t step = IsLeadByte(static_cast<unsigned char>(text[n])) ? 2 : 1;
-        if (n + step > size - 1) break;
-        n += step;
-    }
-    std::memcpy(field, text.data(), std::min(n, text.size()));
 }
 
 // The row under a screen point: its background, its frame, or the highlight
@@ -109,14 +83,6 @@ void ShowSelection(int rows, int selected) {
     } else {
         hl->Hide();
     }
-}
-
-int IconAt(int x, int y) {
-    for (int i = 0; i < 8; ++i) {
-        CDIBSprite* sp = Slot(kSlotIconFirst + i);
-        if (sp && sp->Image() && sp->Visible() && sp->HitTest(x, y)) return i;
-    }
-    return -1;
 }
 
 }  // namespace
@@ -164,7 +130,7 @@ bool CScript::CmdWindowSel(const CommandRow&) {
     tagSAVE_DATA& r = *record_;
     if (Evaluate(tok[0]) != 1) ReportError(Sj("現在サポートされていないウィンドウＮｏ．"), tok[0]);
     for (int i = 0; i < 10; ++i) r.windowSelArgs[i] = Evaluate(tok[1 + i]);
-    CopyField(r.choiceBgName, sizeof r.choiceBgName, tok[11]);
+    SetFieldText(r.choiceBgName, sizeof r.choiceBgName, tok[11]);
     r.windowSelArgs[10] = Evaluate(tok[12]);
     r.windowSelArgs[11] = Evaluate(tok[13]);
     return true;
@@ -196,7 +162,7 @@ int CScript::SelectChoice(bool shuffle) {
     const int base = spacing + 11;
     const int topY = r.windowSelArgs[kSelTopY];
     const int imageDy = r.windowSelArgs[kSelImageDy];
-    const std::string image = FixedString(r.choiceBgName, sizeof r.choiceBgName);
+    const std::string image = FieldText(r.choiceBgName, sizeof r.choiceBgName);
     std::string imageFile;
     if (!image.empty() && image != "NULL") {
         if (ResourceExists("cg\\" + image + ".bmp", true)) imageFile = "cg\\" + image + ".bmp";

@@ -45,28 +45,9 @@ constexpr int kVoiceChannel = 4;
 constexpr int kIconBarDy = 173;
 constexpr int kReturnIconX = 762, kReturnIconY = 539;
 
-const char* const kIconFiles[8] = {"cg\\_iLog.psd",     "cg\\_iLoad.psd",    "cg\\_iSave.psd",
-                                   "cg\\_iPrevSel.psd", "cg\\_iNextSel.psd", "cg\\_iSkip.psd",
-                                   "cg\\_iAuto.psd",    "cg\\_iOption.psd"};
-enum Icon { kIconLog, kIconLoad, kIconSave, kIconPrev, kIconNext, kIconSkip, kIconAuto, kIconOption };
-
-CDIBSprite* Slot(int n) { return n >= 0 && n < kSpriteCount ? g_sprites[n] : nullptr; }
-
-void ReleaseSlot(int n) {
-    if (CDIBSprite* s = Slot(n)) s->Release();
-}
 
 // True while the voice channel plays.
 bool VoicePlaying() { return g_dsb[kVoiceChannel] && g_dsb[kVoiceChannel]->IsPlaying(); }
-
-std::string FixedString(const char* field, size_t size) {
-    return std::string(field, strnlen(field, size));
-}
-
-void CopyName(char* field, size_t size, const std::string& name) {
-    std::memset(field, 0, size);
-    std::memcpy(field, name.data(), std::min(name.size(), size - 1));
-}
 
 bool IsNull(const std::string& name) { return name.empty() || name == "NULL"; }
 
@@ -100,7 +81,7 @@ CDIBitmap* TextLayer(bool fresh) {
 }
 
 void ShowWindowImage(CScript& s, const tagSAVE_DATA& r) {
-    std::string name = FixedString(r.window0Name, sizeof r.window0Name);
+    std::string name = FieldText(r.window0Name, sizeof r.window0Name);
     if (IsNull(name)) return;
     int x = r.window0.x + r.window0.imageDx, y = r.window0.y + r.window0.imageDy;
     if (LoadPicture(s, kSlotWindowImage, name, x, y)) {
@@ -115,14 +96,6 @@ void ShowWindowImage(CScript& s, const tagSAVE_DATA& r) {
 
 // The current window: window 3 in novel mode, else window 0.
 void RefreshCurrentWindow(tagSAVE_DATA& r) { r.window = r.flags[kFlagNovel] ? r.window3 : r.window0; }
-
-int IconAt(int x, int y) {
-    for (int i = 0; i < 8; ++i) {
-        CDIBSprite* sp = Slot(kSlotIconFirst + i);
-        if (sp && sp->Image() && sp->Visible() && sp->HitTest(x, y)) return i;
-    }
-    return -1;
-}
 
 }  // namespace
 
@@ -152,6 +125,20 @@ void ShowMessageWindowImage(CScript& s) {
 }
 
 bool OpenOptionDialog() { return false; }   // the options dialog comes later
+
+// --- The icon bar ------------------------------------------------------
+
+const char* const kIconFiles[8] = {"cg\\_iLog.psd",     "cg\\_iLoad.psd",    "cg\\_iSave.psd",
+                                   "cg\\_iPrevSel.psd", "cg\\_iNextSel.psd", "cg\\_iSkip.psd",
+                                   "cg\\_iAuto.psd",    "cg\\_iOption.psd"};
+
+int IconAt(int x, int y) {
+    for (int i = 0; i < 8; ++i) {
+        CDIBSprite* sp = Slot(kSlotIconFirst + i);
+        if (sp && sp->Image() && sp->Visible() && sp->HitTest(x, y)) return i;
+    }
+    return -1;
+}
 
 // --- Dragging the window -------------------------------------------------
 
@@ -200,7 +187,7 @@ bool CScript::CmdWindow(const CommandRow&) {
     switch (v[0]) {
         case 0: {
             r.window0 = def;
-            CopyName(r.window0Name, sizeof r.window0Name, tok[9]);
+            SetFieldText(r.window0Name, sizeof r.window0Name, tok[9]);
             r.window = r.window0;
             r.flags[kFlagWindowOff] = 0;
             g_message.page.clear();
@@ -211,12 +198,12 @@ bool CScript::CmdWindow(const CommandRow&) {
         }
         case 2:
             r.window2 = def;
-            CopyName(r.window2Name, sizeof r.window2Name, tok[9]);
+            SetFieldText(r.window2Name, sizeof r.window2Name, tok[9]);
             g_message.speaker.clear();
             break;
         case 3:
             r.window3 = def;
-            CopyName(r.window3Name, sizeof r.window3Name, tok[9]);
+            SetFieldText(r.window3Name, sizeof r.window3Name, tok[9]);
             if (r.flags[kFlagNovel]) r.window = r.window3;
             break;
         default:
@@ -316,7 +303,7 @@ bool CScript::CmdMsg(const CommandRow& row) {
     // 10. A voice recorded with the default name does not fit a changed one.
     bool changed = (token == 1 && g_config.userName != Sj("名無")) ||
                    (token == 2 && !g_config.userFamily.empty());
-    if (changed && r.voiceName[0]) CopyName(r.voiceName, sizeof r.voiceName, "-2");
+    if (changed && r.voiceName[0]) SetFieldText(r.voiceName, sizeof r.voiceName, "-2");
     // 11-13.
     if (!fastForward_) UpdateNovelDim();
     if (g_message.newPage) {
@@ -410,7 +397,7 @@ void CScript::ShowNameWindow(uint32_t colour) {
                       std::max(w.rows, 1) * 42, 0);
         s->SetPosition(x, y);
     }
-    std::string image = FixedString(r.window2Name, sizeof r.window2Name);
+    std::string image = FieldText(r.window2Name, sizeof r.window2Name);
     if (!IsNull(image)) {
         int ix = w.x + w.imageDx, iy = w.y + w.imageDy;
         if (LoadPicture(*this, kSlotNameImage, image, ix, iy)) {

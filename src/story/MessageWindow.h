@@ -52,6 +52,13 @@ enum MessageSlot {
 // Resets the engine text state (start-up, return to the title).
 void ResetMessageState();
 
+// The icon bar under the message window (also shown at a choice): the
+// icons' pictures, their numbers, and the icon under a screen point (-1
+// for none).
+extern const char* const kIconFiles[8];
+enum Icon { kIconLog, kIconLoad, kIconSave, kIconPrev, kIconNext, kIconSkip, kIconAuto, kIconOption };
+int IconAt(int x, int y);
+
 // Dragging the message window with the mouse ([Window] Drag: 0 not at all,
 // 1 freely, 2 up and down only). A drag may start on the window's picture
 // while the engine waits at a message; moving it moves the current window's

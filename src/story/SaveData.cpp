@@ -1,6 +1,9 @@
 #include "story/SaveData.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "platform/Encoding.h"
 
 namespace talex {
 
@@ -17,6 +20,20 @@ uint32_t RecordChecksum(const tagSAVE_DATA& record) {
     uint32_t sum = 0;
     for (size_t i = 4; i < sizeof record; ++i) sum += bytes[i];
     return sum;
+}
+
+std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+void SetFieldText(char* field, size_t size, const std::string& text) {
+    if (size == 0) return;
+    std::memset(field, 0, size);
+    size_t n = 0;
+    while (n < text.size() && text[n]) {
+        size_t step = IsLeadByte(static_cast<unsigned char>(text[n])) ? 2 : 1;
+        if (n + step > size - 1) break;
+        n += step;
+    }
+    std::memcpy(field, text.data(), std::min(n, text.size()));
 }
 
 }  // namespace talex

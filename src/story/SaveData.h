@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace talex {
 
@@ -136,5 +137,11 @@ extern tagSAVE_DATA g_saveData;
 void FreshRecord(tagSAVE_DATA& record);
 // The 32-bit sum of the bytes from offset 4 to the end, each unsigned.
 uint32_t RecordChecksum(const tagSAVE_DATA& record);
+
+// The record's text fields are CP932, zero-padded to their fixed size.
+std::string FieldText(const char* field, size_t size);
+// Writes `text` into a field: cut to size - 1 bytes, never inside a two-byte
+// character, and padded with zeros.
+void SetFieldText(char* field, size_t size, const std::string& text);
 
 }  // namespace talex

@@ -43,10 +43,6 @@ constexpr int kFirstPersistent = 1024;
 constexpr int kLastPersistent = 2020;
 constexpr int kFirstSystem = 2021;
 
-void ReleaseSlot(int n) {
-    if (n >= 0 && n < kSpriteCount && g_sprites[n]) g_sprites[n]->Release();
-}
-
 bool ReadWhole(const std::string& path, tagSAVE_DATA& out, bool& sizeOk) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;

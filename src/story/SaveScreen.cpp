@@ -39,11 +39,6 @@ constexpr int kCommentBytes = 48;
 
 int g_page = 0;  // kept between visits
 
-CDIBSprite* Slot(int n) { return n >= 0 && n < kSpriteCount ? g_sprites[n] : nullptr; }
-void ReleaseSlot(int n) {
-    if (CDIBSprite* s = Slot(n)) s->Release();
-}
-
 int PosX(int i) { return i < 10 ? 349 : 576; }
 int PosY(int i) { return 55 + 52 * (i % 10); }
 
