@@ -298,6 +298,7 @@ TEST(SaveRun, KillingTheProcessWhileItSavesNeverLeavesATornSave) {
     std::mt19937 random(12345);
     int sawSave = 0;
     for (int round = 0; round < 50; ++round) {
+        std::remove((g.dir / "Save800.dat").c_str());
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -310,7 +311,13 @@ TEST(SaveRun, KillingTheProcessWhileItSavesNeverLeavesATornSave) {
                   static_cast<char*>(nullptr));
             _exit(127);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(60 + random() % 240));
+        // Kill it at a random moment among the saves that follow its first
+        // one, however long a slow build takes to start.
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (access((g.dir / "Save800.dat").c_str(), F_OK) != 0 &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
@@ -320,5 +327,5 @@ TEST(SaveRun, KillingTheProcessWhileItSavesNeverLeavesATornSave) {
         ASSERT_EQ(save.size(), sizeof(tagSAVE_DATA)) << "round " << round;
         ASSERT_EQ(GetU32(save, 0), Checksum(save)) << "round " << round;
     }
-    EXPECT_GT(sawSave, 25);
+    EXPECT_EQ(sawSave, 50);
 }
