@@ -237,32 +237,6 @@ void HeadlessHost::Advance(uint64_t micros) {
     if (micros_ >= maxMicros_) EndRun();
 }
 
-std::string PcmWaveFile(const std::vector<int16_t>& samples) {
-    std::string out;
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    auto u16 = [&](uint16_t v) {
-        out += static_cast<char>(v & 0xFF);
-        out += static_cast<char>(v >> 8);
-    };
-    uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
-    out += "RIFF";
-    u32(36 + dataBytes);
-    out += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(kOutputChannels);
-    u32(kOutputRate);
-    u32(kOutputRate * kOutputChannels * 2);
-    u16(kOutputChannels * 2);
-    u16(16);
-    out += "data";
-    u32(dataBytes);
-    for (int16_t v : samples) u16(static_cast<uint16_t>(v));
-    return out;
-}
-
 void HeadlessHost::PumpMessages() { RunLeadingEvents(); }
 
 void HeadlessHost::RunLeadingEvents() {

@@ -114,9 +114,6 @@ private:
     uint64_t shownHash_ = 0;
 };
 
-// A 44100 Hz stereo 16-bit PCM WAVE file of the samples.
-std::string PcmWaveFile(const std::vector<int16_t>& samples);
-
 // The whole headless run: answers the process's exit code.
 int RunHeadless(int argc, char** argv);
 

@@ -14,6 +14,7 @@
 #include "platform/Globals.h"
 #include "platform/SafeWrite.h"
 #include "platform/Trace.h"
+#include "sound/Wave.h"
 #include "story/SaveData.h"
 
 namespace talex {
@@ -115,7 +116,7 @@ int RunHeadless(int argc, char** argv) {
         host.SetEngine(nullptr);
     }
     SetAudioOutput(nullptr);
-    if (!cl.dumpAudio.empty() && !WriteFileAtomic(cl.dumpAudio, PcmWaveFile(host.Audio())))
+    if (!cl.dumpAudio.empty() && !WriteFileAtomic(cl.dumpAudio, PcmWaveBytes(host.Audio(), kOutputChannels, kOutputRate)))
         std::fprintf(stderr, "talex: cannot write %s\n", cl.dumpAudio.c_str());
     return code;
 }

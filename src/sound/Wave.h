@@ -101,4 +101,8 @@ private:
     uint64_t pcmPosition_ = 0;  // PCM WAVE: the next frame to read
 };
 
+// A 16-bit PCM WAVE file (44-byte header) of interleaved samples, as the
+// headless run's audio dump and the archive tool write them.
+std::string PcmWaveBytes(const std::vector<int16_t>& samples, int channels, int rate);
+
 }  // namespace talex

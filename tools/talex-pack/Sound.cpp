@@ -35,31 +35,8 @@ int Usage(const char* problem) {
     return 2;
 }
 
-void PutLe(std::string& s, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
 }  // namespace
 
-std::string PcmWaveBytes(const std::vector<int16_t>& samples, int channels, int rate) {
-    const uint32_t dataSize = static_cast<uint32_t>(samples.size() * 2);
-    std::string out;
-    out.reserve(44 + dataSize);
-    out += "RIFF";
-    PutLe(out, 36 + dataSize, 4);
-    out += "WAVEfmt ";
-    PutLe(out, 16, 4);
-    PutLe(out, 1, 2);  // PCM
-    PutLe(out, static_cast<uint32_t>(channels), 2);
-    PutLe(out, static_cast<uint32_t>(rate), 4);
-    PutLe(out, static_cast<uint32_t>(rate * channels * 2), 4);
-    PutLe(out, static_cast<uint32_t>(channels * 2), 2);
-    PutLe(out, 16, 2);
-    out += "data";
-    PutLe(out, dataSize, 4);
-    for (int16_t v : samples) PutLe(out, static_cast<uint16_t>(v), 2);
-    return out;
-}
 
 int SoundCommand(int argc, char** argv) {
     std::string game, name, out;

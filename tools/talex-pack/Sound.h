@@ -11,7 +11,4 @@ namespace talex {
 // Answers the process exit code.
 int SoundCommand(int argc, char** argv);
 
-// A 16-bit PCM WAVE file (44-byte header) of interleaved samples.
-std::string PcmWaveBytes(const std::vector<int16_t>& samples, int channels, int rate);
-
 }  // namespace talex
