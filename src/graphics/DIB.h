@@ -6,14 +6,15 @@
 #include <memory>
 
 #include "graphics/DIBitmap.h"
+#include "story/SaveData.h"
 
 namespace talex {
 
 constexpr int kScreenWidth = 800;
 constexpr int kScreenHeight = 600;
 
-// Entries of the script's flag array that composition reads.
-constexpr int kFlagDim = 2021;             // dim level (unsigned)
+// Entries of the script's flag array that composition reads (with kFlagDim,
+// the first dim level).
 constexpr int kFlagDim2 = 2034;            // second dim level (signed)
 constexpr int kFlagLetterboxTop = 2035;    // rows / 8 cleared at the top
 constexpr int kFlagLetterboxBottom = 2036; // first row / 8 cleared at the bottom

@@ -28,8 +28,6 @@ constexpr int kEffectLoop = 5;
 constexpr int kExtraEffect = 6;
 constexpr int64_t kBytesPerSecond = 176400;  // 44100 Hz, 2 channels, 16 bits
 
-// Read mode: a scene replayed from the extras tracks no lines.
-constexpr int kFlagReadModeVoice = 2023;
 bool g_voiceLimitReported = false;
 bool g_voiceSelLimitReported = false;
 
@@ -208,7 +206,7 @@ bool CScript::CmdSoundWait(const CommandRow& row) {
 int CScript::VoiceOrdinal(int position, bool& reported) {
     if (!topLevel_) return 0;
     // In read mode (a scene replayed from the extras) no line is tracked.
-    if (record_->flags[kFlagReadModeVoice]) return 0;
+    if (record_->flags[kFlagReadMode]) return 0;
     int id = g_readList.FindId(path_, position);
     if (id < 0) {
         if (!reported)

@@ -26,10 +26,6 @@ bool g_backlogCloseRequest = false;
 
 namespace {
 
-constexpr int kFlagDim = 2021;
-constexpr int kFlagNovel = 2022;
-constexpr int kFlagReadMode = 2023;
-constexpr int kFlagSizeCode = 2044;
 constexpr int kButtonDy = 173;
 constexpr uint32_t kWhite = 0xFFFFFF;
 

@@ -30,8 +30,6 @@ bool g_autoSelect = false;
 
 namespace {
 
-constexpr int kFlagReadMode = 2023;
-constexpr int kFlagWindowOff = 2046;
 constexpr uint32_t kTickMs = 17;
 constexpr int kListHeight = 373;
 constexpr int kIconBarDy = 173;

@@ -34,12 +34,6 @@ MessageState g_message;
 
 namespace {
 
-constexpr int kFlagNovelDim = 2021;
-constexpr int kFlagNovel = 2022;
-constexpr int kFlagReadMode = 2023;
-constexpr int kFlagSizeCode = 2044;
-constexpr int kFlagWindowOff = 2046;
-constexpr int kFlagRetWaits = 2047;
 constexpr int kFrameMs = 33;
 constexpr int kVoiceChannel = 4;
 constexpr int kIconBarDy = 173;
@@ -495,7 +489,7 @@ void CScript::UpdateNovelDim() {
 }
 
 void CScript::MoveNovelDim(int target) {
-    uint8_t& level = record_->flags[kFlagNovelDim];
+    uint8_t& level = record_->flags[kFlagDim];
     if (level == target) return;
     int step = 4 * (g_config.novelSpd + 1);
     if (step < 1) step = 1;
@@ -514,7 +508,7 @@ void CScript::MoveNovelDim(int target) {
 }
 
 void CScript::HideWindowByPlayer() {
-    record_->flags[kFlagNovelDim] = 0;
+    record_->flags[kFlagDim] = 0;
     for (int n = 30; n < 190; ++n) {
         if (n >= 80 && n < 130) continue;
         CDIBSprite* s = Slot(n);

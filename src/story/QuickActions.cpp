@@ -13,7 +13,6 @@ namespace talex {
 
 namespace {
 
-constexpr int kFlagReadMode = 2023;
 
 void DisableQuickCommands() { RefreshQuickCaptions(false); }
 

@@ -11,6 +11,13 @@ namespace talex {
 constexpr int kSaveVersion = 600;
 constexpr int kBacklogEntries = 512;
 constexpr int kFlagCount = 2048;
+// System flags with fixed meanings that several parts of the engine read.
+constexpr int kFlagDim = 2021;        // screen dim level (novel mode's dimming)
+constexpr int kFlagNovel = 2022;      // novel mode on
+constexpr int kFlagReadMode = 2023;   // a replayed scene: no read marks, no saving
+constexpr int kFlagSizeCode = 2044;   // character size code (`moji` minus 1)
+constexpr int kFlagWindowOff = 2046;  // the window hidden by `window_off`
+constexpr int kFlagRetWaits = 2047;   // `ret` waits for a click
 
 // A window definition: x, y, extra1, extra2, image dx, image dy, text dx,
 // text dy, columns, rows.

@@ -38,7 +38,6 @@ constexpr int kNoSaveData = 2;
 constexpr int kSaveDamaged = 3;
 constexpr int kSaveVersion599 = 4;
 
-constexpr int kFlagSizeCode = 2044;
 constexpr int kFirstPersistent = 1024;
 constexpr int kLastPersistent = 2020;
 constexpr int kFirstSystem = 2021;

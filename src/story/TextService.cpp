@@ -17,7 +17,6 @@ namespace talex {
 
 namespace {
 
-constexpr int kFlagSizeCode = 2044;
 // The read ratio is shown against this fixed number of lines.
 constexpr int kReadRatioTotal = 25066;
 constexpr int kReadRatioPitch = 28;

@@ -12,7 +12,6 @@ namespace talex {
 
 namespace {
 constexpr int kFirstWindowSlot = 30, kEndWindowSlot = 80;
-constexpr int kFlagNovel = 2022;
 }  // namespace
 
 void CScript::NovelDimForScene() {
