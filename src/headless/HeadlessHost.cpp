@@ -200,24 +200,20 @@ uint64_t FrameHash(const PresentFrame& f) {
 }  // namespace
 
 void HeadlessHost::Present(const PresentFrame& frame) {
-    if (logFrames_) {
-        shownHash_ = FrameHash(frame);
-        char line[64];
-        std::snprintf(line, sizeof line, "%llu %016llx new\n",
-                      static_cast<unsigned long long>(micros_ / 1000),
-                      static_cast<unsigned long long>(shownHash_));
-        frameLog_ += line;
-    }
-    Advance(kFrameMicros);
-    if (Tracing()) TraceLine(std::to_string(micros_ / 1000) + " present");
+    if (logFrames_) shownHash_ = FrameHash(frame);
+    ShowFrame("new");
 }
 
-void HeadlessHost::PresentUnchanged() {
+void HeadlessHost::PresentUnchanged() { ShowFrame("kept"); }
+
+// One display frame passes, with the picture last shown: logged, traced,
+// and the mixer pulled for its time.
+void HeadlessHost::ShowFrame(const char* kind) {
     if (logFrames_) {
         char line[64];
-        std::snprintf(line, sizeof line, "%llu %016llx kept\n",
+        std::snprintf(line, sizeof line, "%llu %016llx %s\n",
                       static_cast<unsigned long long>(micros_ / 1000),
-                      static_cast<unsigned long long>(shownHash_));
+                      static_cast<unsigned long long>(shownHash_), kind);
         frameLog_ += line;
     }
     Advance(kFrameMicros);

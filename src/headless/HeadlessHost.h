@@ -92,6 +92,7 @@ private:
     bool TakeAnswer(MsgResult& out);
     void EndRun();
     // Moves the virtual clock on and pulls the mixer for the time passed.
+    void ShowFrame(const char* kind);
     void Advance(uint64_t micros);
 
     std::deque<InputEvent> input_;

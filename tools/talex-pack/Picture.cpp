@@ -50,6 +50,14 @@ int Usage(const char* problem) {
 
 }  // namespace
 
+bool AbsoluteFromHere(std::string& path) {
+    if (!path.empty() && path[0] == '/') return true;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return false;
+    path = std::string(cwd) + "/" + path;
+    return true;
+}
+
 int PictureCommand(int argc, char** argv) {
     std::string game, name, out;
     int frame = 0;
@@ -85,11 +93,7 @@ int PictureCommand(int argc, char** argv) {
     if (name.empty() || out.empty()) return Usage("NAME and OUT.bmp are required");
 
     // The output stays where the caller meant it, whatever folder we read from.
-    if (out[0] != '/') {
-        char cwd[4096];
-        if (!getcwd(cwd, sizeof cwd)) return Usage("cannot read the current folder");
-        out = std::string(cwd) + "/" + out;
-    }
+    if (!AbsoluteFromHere(out)) return Usage("cannot read the current folder");
 
     QuietHost toolHost(true);
     toolHost.Install();

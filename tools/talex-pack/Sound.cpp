@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Picture.h"
 #include "files/ArcFile.h"
 #include "files/GameFile.h"
 #include "platform/Encoding.h"
@@ -61,11 +62,7 @@ int SoundCommand(int argc, char** argv) {
     if (name.empty() || out.empty()) return Usage("NAME and OUT.wav are required");
 
     // The output stays where the caller meant it, whatever folder we read from.
-    if (out[0] != '/') {
-        char cwd[4096];
-        if (!getcwd(cwd, sizeof cwd)) return Usage("cannot read the current folder");
-        out = std::string(cwd) + "/" + out;
-    }
+    if (!AbsoluteFromHere(out)) return Usage("cannot read the current folder");
 
     // The engine's reports (MMSystem Error and the like) become stderr lines.
     QuietHost toolHost(true);
