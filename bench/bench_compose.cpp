@@ -25,7 +25,7 @@
 #include "graphics/PixelOps.h"
 #include "platform/Globals.h"
 #include "platform/QuietHost.h"
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 
 #ifdef TALEX_HAVE_PIXMAN
 #include <pixman.h>

@@ -32,7 +32,7 @@
 #include "script/Script.h"
 #include "story/Fonts.h"
 #include "story/MessageWindow.h"
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 #include "story/SaveLoad.h"
 #include "story/Thumbnail.h"
 

@@ -27,7 +27,7 @@
 #include "graphics/Scene.h"
 #include "platform/Globals.h"
 #include "platform/QuietHost.h"
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 
 #ifdef TALEX_HAVE_PIXMAN
 #include <pixman.h>

@@ -13,7 +13,7 @@
 #include "platform/Host.h"
 #include "script/Script.h"
 #include "platform/QuietHost.h"
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/Globals.h"
 #include "platform/QuietHost.h"
 #include "script/Script.h"
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 
 namespace {
 

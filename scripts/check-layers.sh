@@ -8,19 +8,16 @@
 #   4  app                 the engine's half of the main window
 #   3  story  sound        text, choices, saves, screens; sound and movies
 #   2  graphics  script    pictures and sprites; the interpreter
-#   1  files               files and archives
+#   1  files  record       files and archives; the game-state record and the
+#                          name table every layer above shares
 #   0  platform            the seam to the outside world
-#
-# Shared types that any layer may include: the game-state record and the
-# small list type the interpreter shares with it.
 #
 # Usage: scripts/check-layers.sh [TREE]   (TREE defaults to this checkout)
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 
-declare -A rank=([platform]=0 [files]=1 [graphics]=2 [script]=2 [story]=3 [sound]=3
+declare -A rank=([platform]=0 [files]=1 [record]=1 [graphics]=2 [script]=2 [story]=3 [sound]=3
                  [app]=4 [shell]=5 [headless]=5)
-shared=("story/SaveData.h" "story/List.h")
 
 status=0
 cd "$root/src"
@@ -31,7 +28,6 @@ while IFS= read -r file; do
         inc=${line#*\"}; inc=${inc%%\"*}
         to=${inc%%/*}
         [[ $inc == */* && -n ${rank[$to]+x} ]] || continue
-        for s in "${shared[@]}"; do [[ $inc == "$s" ]] && continue 2; done
         if (( rank[$to] > rank[$from] )); then
             echo "src/$file includes \"$inc\": $to is above $from"
             status=1

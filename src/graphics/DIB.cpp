@@ -10,7 +10,7 @@
 #include "platform/Globals.h"
 #include "platform/Host.h"
 #include "platform/SystemError.h"
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 
 namespace talex {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "graphics/DIBitmap.h"
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 
 namespace talex {
 

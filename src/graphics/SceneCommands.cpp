@@ -22,7 +22,7 @@
 #include "platform/Host.h"
 #include "script/Commands.h"
 #include "script/Script.h"
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 
 namespace talex {
 

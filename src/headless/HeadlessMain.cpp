@@ -15,7 +15,7 @@
 #include "platform/SafeWrite.h"
 #include "platform/Trace.h"
 #include "sound/Wave.h"
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 
 namespace talex {
 

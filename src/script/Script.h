@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "story/List.h"
-#include "story/SaveData.h"
+#include "record/List.h"
+#include "record/SaveData.h"
 
 namespace talex {
 

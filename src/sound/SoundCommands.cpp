@@ -12,7 +12,7 @@
 #include "script/InputMask.h"
 #include "script/Script.h"
 #include "story/Backlog.h"
-#include "story/List.h"
+#include "record/List.h"
 #include "sound/CharaVoice.h"
 #include "sound/DS.h"
 #include "sound/SoundService.h"

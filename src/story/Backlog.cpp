@@ -15,7 +15,7 @@
 #include "script/InputMask.h"
 #include "script/Script.h"
 #include "story/Fonts.h"
-#include "story/List.h"
+#include "record/List.h"
 #include "story/MessageWindow.h"
 #include "story/TextLayout.h"
 

@@ -19,7 +19,7 @@
 #include "script/Script.h"
 #include "story/Backlog.h"
 #include "story/Fonts.h"
-#include "story/List.h"
+#include "record/List.h"
 #include "story/MessageWindow.h"
 #include "story/TextLayout.h"
 

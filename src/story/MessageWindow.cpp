@@ -22,7 +22,7 @@
 #include "sound/DS.h"
 #include "story/Backlog.h"
 #include "story/Fonts.h"
-#include "story/List.h"
+#include "record/List.h"
 #include "story/QuickActions.h"
 #include "story/SaveLoad.h"
 #include "story/SaveScreen.h"

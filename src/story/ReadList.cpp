@@ -5,7 +5,7 @@
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/SafeWrite.h"
-#include "story/List.h"
+#include "record/List.h"
 
 namespace talex {
 

@@ -23,9 +23,9 @@
 #include "sound/DS.h"
 #include "story/Backlog.h"
 #include "story/Fonts.h"
-#include "story/List.h"
+#include "record/List.h"
 #include "story/MessageWindow.h"
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 
 namespace talex {
 

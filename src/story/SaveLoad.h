@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 
 namespace talex {
 

@@ -10,8 +10,8 @@
 #include "script/Script.h"
 #include "story/Fonts.h"
 #include "story/Glyphs.h"
-#include "story/List.h"
-#include "story/SaveData.h"
+#include "record/List.h"
+#include "record/SaveData.h"
 
 namespace talex {
 

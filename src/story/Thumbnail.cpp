@@ -12,7 +12,7 @@
 #include "platform/Encoding.h"
 #include "platform/PlayerFiles.h"
 #include "platform/SafeWrite.h"
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 #include "story/SaveLoad.h"
 
 namespace talex {

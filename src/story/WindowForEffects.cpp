@@ -4,7 +4,7 @@
 #include "graphics/DIB.h"
 #include "graphics/DIBSprite.h"
 #include "platform/Config.h"
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 #include "script/Script.h"
 #include "story/MessageWindow.h"
 

@@ -9,7 +9,7 @@
 #include "platform/Config.h"
 #include "platform/Globals.h"
 #include "script/Script.h"
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 #include "support/TempDir.h"
 #include "support/TestHost.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/Encoding.h"
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 #include "support/RunTalex.h"
 #include "support/TempDir.h"
 

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/Encoding.h"
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 #include "support/RunTalex.h"
 #include "support/TempDir.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 #include "support/RunTalex.h"
 #include "support/TempDir.h"
 

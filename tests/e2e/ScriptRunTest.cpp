@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Encoding.h"
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 #include "support/RunTalex.h"
 #include "support/TempDir.h"
 

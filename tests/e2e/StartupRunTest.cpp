@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 #include "support/RunTalex.h"
 #include "support/TempDir.h"
 

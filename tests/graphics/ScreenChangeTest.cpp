@@ -9,7 +9,7 @@
 #include "graphics/DIB.h"
 #include "graphics/DIBSprite.h"
 #include "platform/Globals.h"
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 #include "support/TestHost.h"
 
 namespace talex {

@@ -11,7 +11,7 @@
 #include "graphics/Paint.h"
 #include "graphics/PictureBuilder.h"
 #include "platform/Globals.h"
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 
 namespace talex {
 namespace {

@@ -5,7 +5,7 @@ set -euo pipefail
 check="$1/scripts/check-layers.sh"
 tree=$(mktemp -d); trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree/src/platform" "$tree/src/script" "$tree/src/graphics"
-printf '#include "platform/Host.h"\n#include "story/SaveData.h"\n#include "graphics/DIB.h"\n' > "$tree/src/script/Waiting.cpp"
+printf '#include "platform/Host.h"\n#include "record/SaveData.h"\n#include "graphics/DIB.h"\n' > "$tree/src/script/Waiting.cpp"
 "$check" "$tree" || { echo "a clean tree was refused"; exit 1; }
 
 printf '#include <string>\n#include "script/Script.h"\n' > "$tree/src/platform/Host.cpp"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 
 using namespace talex;
 

@@ -19,7 +19,7 @@
 #include "platform/Globals.h"
 #include "script/InputMask.h"
 #include "script/Script.h"
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 #include "support/TestHost.h"
 
 namespace talex::test {

@@ -11,7 +11,7 @@
 #include "script/ScriptFixture.h"
 #include "story/Choices.h"
 #include "story/Fonts.h"
-#include "story/List.h"
+#include "record/List.h"
 #include "story/MessageWindow.h"
 #include "story/TextLayout.h"
 

@@ -14,7 +14,7 @@
 #include "script/ScriptFixture.h"
 #include "sound/DS.h"
 #include "story/Fonts.h"
-#include "story/List.h"
+#include "record/List.h"
 #include "story/MessageWindow.h"
 
 namespace talex::test {

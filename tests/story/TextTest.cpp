@@ -8,7 +8,7 @@
 #include "script/ScriptFixture.h"
 #include "story/Fonts.h"
 #include "story/Glyphs.h"
-#include "story/List.h"
+#include "record/List.h"
 #include "story/MessageWindow.h"
 #include "story/TextLayout.h"
 

@@ -1,4 +1,4 @@
-#include "story/SaveData.h"
+#include "record/SaveData.h"
 
 #include <algorithm>
 #include <cstring>

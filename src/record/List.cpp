@@ -1,4 +1,4 @@
-#include "story/List.h"
+#include "record/List.h"
 
 #include "platform/Encoding.h"
 
