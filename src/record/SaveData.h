@@ -137,6 +137,37 @@ static_assert(offsetof(tagSAVE_DATA, window3Name) == 1930820);
 static_assert(offsetof(tagSAVE_DATA, window3) == 1930884);
 static_assert(sizeof(tagSAVE_DATA) == 1930924, "the save file size");
 
+// The ring slot of a backlog index, however far below 0 or beyond 511 it
+// lies: a mathematical modulo, so "write index - k" is never a negative
+// index. Every index into the ring goes through it.
+constexpr int BacklogSlot(int64_t index) {
+    const int64_t m = index % kBacklogEntries;
+    return static_cast<int>(m < 0 ? m + kBacklogEntries : m);
+}
+
+// The ranges the engine keeps the record's positions and sizes in, so that
+// the sums and products that place windows, text and pictures never
+// overflow. Sprites hold positions as 16-bit pixels, so nothing outside
+// that range could be seen anyway.
+constexpr int32_t kCoordMin = -32768, kCoordMax = 32767;
+constexpr int32_t kWindowCellsMax = 1024;  // columns or rows of a window
+
+// A window definition with its positions and offsets in the coordinate
+// range and its columns and rows in 0-1024; extra1 and extra2 drive
+// nothing and stay as they are.
+tagWINDOW_DEF WindowInRange(tagWINDOW_DEF w);
+// A position or offset in the coordinate range.
+int32_t CoordInRange(int64_t v);
+
+// Brings every value of a record read from a file (a save, the system data)
+// that later indexes, sizes or positions something into its range: the
+// backlog ring's write index and count, the window definitions, the
+// numbers of `window_sel`, the line identifiers, the picture layers'
+// positions, brightness and opacity, the text origins of the backlog
+// entries, and the end of every text field. A value already in range is
+// kept as it is, so a file in range is written back byte for byte.
+void BringRecordIntoRange(tagSAVE_DATA& record);
+
 // The one record of the process.
 extern tagSAVE_DATA g_saveData;
 

@@ -127,6 +127,24 @@ void EntryScene(tagSAVE_DATA& r, const tagBACKLOG_ENTRY& e) {
     r.se6Loop = e.se6Loop;
 }
 
+// The snapshot part of an entry, as `vo` writes it.
+void CopySnapshot(tagBACKLOG_ENTRY& to, const tagBACKLOG_ENTRY& from) {
+    to.lineId = from.lineId;
+    std::memcpy(to.vars, from.vars, sizeof to.vars);
+    std::memcpy(to.flags, from.flags, sizeof to.flags);
+    std::memcpy(to.layerNames, from.layerNames, sizeof to.layerNames);
+    std::memcpy(to.layerProps, from.layerProps, sizeof to.layerProps);
+    std::memcpy(to.scriptName, from.scriptName, sizeof to.scriptName);
+    std::memcpy(to.bgmName, from.bgmName, sizeof to.bgmName);
+    std::memcpy(to.se2Name, from.se2Name, sizeof to.se2Name);
+    to.se2Loop = from.se2Loop;
+    std::memcpy(to.se5Name, from.se5Name, sizeof to.se5Name);
+    to.se5Loop = from.se5Loop;
+    std::memcpy(to.se6Name, from.se6Name, sizeof to.se6Name);
+    to.se6Loop = from.se6Loop;
+    std::memcpy(to.voiceName, from.voiceName, sizeof to.voiceName);
+}
+
 class BacklogScreen {
 public:
     explicit BacklogScreen(CScript& s) : s_(s), r_(*s.Record()) {}
@@ -244,6 +262,9 @@ int BacklogScreen::ButtonAt(int x, int y) const {
 }
 
 void BacklogScreen::Resume(int k) {
+    // An entry that continues an older one's message resumes from the
+    // voice command that began it: the run registers both again.
+    while (k < r_.backlogCount && SameSnapshot(BacklogEntry(r_, k), BacklogEntry(r_, k + 1))) ++k;
     k_ = k;
     tagBACKLOG_ENTRY* shown = &BacklogEntry(r_, k);
     // 1. The entry with its scene and sounds.
@@ -257,10 +278,11 @@ void BacklogScreen::Resume(int k) {
     }
     // 2. The newer entries are dropped; entry k registers itself again.
     r_.backlogWrapped = 0;
-    r_.backlogWrite = ((r_.backlogWrite - k) % kBacklogEntries + kBacklogEntries) % kBacklogEntries;
+    r_.backlogWrite = BacklogSlot(int64_t{r_.backlogWrite} - k);
     r_.backlogCount = std::max(r_.backlogCount - k, 0);
+    g_message.entrySnapshot = false;
     // 3. The live record from the entry.
-    const tagBACKLOG_ENTRY& e = r_.backlog[r_.backlogWrite];
+    const tagBACKLOG_ENTRY& e = r_.backlog[BacklogSlot(r_.backlogWrite)];
     Copy(r_.voiceName, sizeof r_.voiceName, e.voiceName, sizeof e.voiceName);
     Copy(r_.bgmName, sizeof r_.bgmName, e.bgmName, sizeof e.bgmName);
     Copy(r_.se2Name, sizeof r_.se2Name, e.se2Name, sizeof e.se2Name);
@@ -395,13 +417,12 @@ bool BacklogScreen::Run() {
 }  // namespace
 
 tagBACKLOG_ENTRY& BacklogEntry(tagSAVE_DATA& r, int k) {
-    int at = ((r.backlogWrite - k) % kBacklogEntries + kBacklogEntries) % kBacklogEntries;
-    return r.backlog[at];
+    return r.backlog[BacklogSlot(int64_t{r.backlogWrite} - k)];
 }
 
 void BacklogSnapshot(CScript& s) {
     tagSAVE_DATA& r = *s.Record();
-    tagBACKLOG_ENTRY& e = r.backlog[r.backlogWrite % kBacklogEntries];
+    tagBACKLOG_ENTRY& e = r.backlog[BacklogSlot(r.backlogWrite)];
     Copy(e.voiceName, r.voiceName);
     Copy(e.scriptName, r.scriptName);
     Copy(e.bgmName, r.bgmName);
@@ -416,12 +437,26 @@ void BacklogSnapshot(CScript& s) {
     std::memcpy(e.flags, r.flags, sizeof e.flags);
     for (int i = 0; i < 5; ++i) Copy(e.layerNames[i], r.layerNames[i]);
     std::memcpy(e.layerProps, r.layerProps, sizeof e.layerProps);
+    g_message.entrySnapshot = true;
 }
 
 void BacklogRegister(CScript& s, const std::string& text, bool choice, bool replaceNewest) {
     tagSAVE_DATA& r = *s.Record();
-    if (replaceNewest) BacklogStepBack(r);
-    tagBACKLOG_ENTRY& e = r.backlog[r.backlogWrite % kBacklogEntries];
+    if (replaceNewest) {
+        // The placeholder keeps the snapshot it was registered with.
+        BacklogStepBack(r);
+    } else if (!g_message.entrySnapshot || !r.backlog[BacklogSlot(r.backlogWrite)].scriptName[0]) {
+        // No `vo` began this message: the slot holds an old entry, or
+        // nothing. The message continues the one before it, whose snapshot
+        // is where it can be run again from.
+        const tagBACKLOG_ENTRY& before = BacklogEntry(r, 1);
+        if (r.backlogCount > 0 && before.scriptName[0])
+            CopySnapshot(r.backlog[BacklogSlot(r.backlogWrite)], before);
+        else
+            BacklogSnapshot(s);
+    }
+    g_message.entrySnapshot = false;
+    tagBACKLOG_ENTRY& e = r.backlog[BacklogSlot(r.backlogWrite)];
     // 1.
     Copy(e.voiceName, r.voiceName);
     Copy(e.extraName, r.extraName);
@@ -440,16 +475,37 @@ void BacklogRegister(CScript& s, const std::string& text, bool choice, bool repl
     e.pageStart = choice ? 1 : g_message.pageStart ? 1 : 0;
     if (!choice) g_message.pageStart = false;
     // 6.
-    if (++r.backlogWrite >= kBacklogEntries) {
-        r.backlogWrite = 0;
-        r.backlogWrapped = 1;
-    }
+    r.backlogWrite = BacklogSlot(int64_t{r.backlogWrite} + 1);
+    if (r.backlogWrite == 0) r.backlogWrapped = 1;
     if (r.backlogCount < kBacklogEntries) ++r.backlogCount;
 }
 
 void BacklogStepBack(tagSAVE_DATA& r) {
-    r.backlogWrite = (r.backlogWrite + kBacklogEntries - 1) % kBacklogEntries;
+    r.backlogWrite = BacklogSlot(int64_t{r.backlogWrite} - 1);
     if (r.backlogCount > 0) --r.backlogCount;
+    // The slot now holds a finished entry, not a snapshot waiting for its message.
+    g_message.entrySnapshot = false;
+}
+
+void BacklogStepBackMessage(tagSAVE_DATA& r) {
+    BacklogStepBack(r);
+    while (r.backlogCount > 0 &&
+           SameSnapshot(r.backlog[BacklogSlot(r.backlogWrite)], BacklogEntry(r, 1)))
+        BacklogStepBack(r);
+}
+
+// The voice name is left out: the end of a message writes it again, and a
+// name token in the page may have silenced it ("-2") since the snapshot.
+bool SameSnapshot(const tagBACKLOG_ENTRY& a, const tagBACKLOG_ENTRY& b) {
+    return a.lineId == b.lineId && !std::memcmp(a.vars, b.vars, sizeof a.vars) &&
+           !std::memcmp(a.flags, b.flags, sizeof a.flags) &&
+           !std::memcmp(a.layerNames, b.layerNames, sizeof a.layerNames) &&
+           !std::memcmp(a.layerProps, b.layerProps, sizeof a.layerProps) &&
+           !std::memcmp(a.scriptName, b.scriptName, sizeof a.scriptName) &&
+           !std::memcmp(a.bgmName, b.bgmName, sizeof a.bgmName) &&
+           !std::memcmp(a.se2Name, b.se2Name, sizeof a.se2Name) && a.se2Loop == b.se2Loop &&
+           !std::memcmp(a.se5Name, b.se5Name, sizeof a.se5Name) && a.se5Loop == b.se5Loop &&
+           !std::memcmp(a.se6Name, b.se6Name, sizeof a.se6Name) && a.se6Loop == b.se6Loop;
 }
 
 int BacklogPageOlder(tagSAVE_DATA& r, int k) {

@@ -127,10 +127,11 @@ bool CScript::CmdWindowSel(const CommandRow&) {
     for (std::string& t : tok) t = TakeToken();
     tagSAVE_DATA& r = *record_;
     if (Evaluate(tok[0]) != 1) ReportError(Sj("現在サポートされていないウィンドウＮｏ．"), tok[0]);
-    for (int i = 0; i < 10; ++i) r.windowSelArgs[i] = Evaluate(tok[1 + i]);
+    // Positions and offsets, held in range as a save's are.
+    for (int i = 0; i < 10; ++i) r.windowSelArgs[i] = CoordInRange(Evaluate(tok[1 + i]));
     SetFieldText(r.choiceBgName, sizeof r.choiceBgName, tok[11]);
-    r.windowSelArgs[10] = Evaluate(tok[12]);
-    r.windowSelArgs[11] = Evaluate(tok[13]);
+    r.windowSelArgs[10] = CoordInRange(Evaluate(tok[12]));
+    r.windowSelArgs[11] = CoordInRange(Evaluate(tok[13]));
     return true;
 }
 

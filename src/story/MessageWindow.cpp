@@ -176,7 +176,10 @@ bool CScript::CmdWindow(const CommandRow&) {
     int32_t v[12] = {};
     for (int i = 0; i < 12; ++i)
         if (i != 9) v[i] = Evaluate(tok[i]);
-    tagWINDOW_DEF def{v[1], v[2], v[3], v[4], v[10], v[11], v[5], v[6], v[7], v[8]};
+    // A script's numbers are no more trusted than a save's: held in range,
+    // the sums and products that place the text never overflow.
+    const tagWINDOW_DEF def =
+        WindowInRange({v[1], v[2], v[3], v[4], v[10], v[11], v[5], v[6], v[7], v[8]});
     tagSAVE_DATA& r = *record_;
     switch (v[0]) {
         case 0: {

@@ -25,6 +25,9 @@ struct MessageState {
     std::string speaker;        // from `msg2`, until the end of the next wait
     bool newPage = true;
     bool pageStart = true;
+    // `vo` has written the snapshot of the backlog entry at the write index;
+    // the end of the message that completes the entry clears it.
+    bool entrySnapshot = false;
     bool windowShown = false;
     bool hiddenByPlayer = false;
     uint8_t savedVisible[260] = {};  // visibility kept while hidden

@@ -99,8 +99,7 @@ bool SaveSlot(int slot) {
 
     // A save restores the scene as it was when the current message began:
     // the picture layers come from the newest backlog entry.
-    const tagBACKLOG_ENTRY& newest =
-        r.backlog[(r.backlogWrite + kBacklogEntries - 1) % kBacklogEntries];
+    const tagBACKLOG_ENTRY& newest = r.backlog[BacklogSlot(int64_t{r.backlogWrite} - 1)];
     for (int i = 0; i < 5; ++i) {
         std::memset(r.layerNames[i], 0, sizeof r.layerNames[i]);
         std::memcpy(r.layerNames[i], newest.layerNames[i], sizeof newest.layerNames[i]);
@@ -127,6 +126,10 @@ int ReadSaveFile(int slot, tagSAVE_DATA& out) {
     if (!PlayerFileExists(SaveFileName(slot))) return 1;
     if (!ReadWhole(PlayerFileReadPath(SaveFileName(slot)), out, sizeOk)) return 1;
     if (!sizeOk || RecordChecksum(out) != out.checksum) return 2;
+    // A correct checksum proves nothing about the values: a shared save may
+    // be crafted. What indexes, sizes or positions something is brought into
+    // range here, once, for everything behind.
+    BringRecordIntoRange(out);
     if (out.version < kSaveVersion) return 3;
     return 0;
 }
@@ -204,13 +207,12 @@ bool LoadSlot(int slot, bool mayRecall) {
     s->RestartRecordedSounds();
 
     // 10. The message being shown again registers itself again.
-    BacklogStepBack(r);
-    const tagBACKLOG_ENTRY& at = r.backlog[r.backlogWrite];
+    BacklogStepBackMessage(r);
+    const tagBACKLOG_ENTRY& at = r.backlog[BacklogSlot(r.backlogWrite)];
     bool pageStart = r.backlogCount == 0 || at.pageStart != 0;
     g_message.newPage = g_message.pageStart = pageStart;
     if (!pageStart) {
-        const tagBACKLOG_ENTRY& before =
-            r.backlog[(r.backlogWrite + kBacklogEntries - 1) % kBacklogEntries];
+        const tagBACKLOG_ENTRY& before = r.backlog[BacklogSlot(int64_t{r.backlogWrite} - 1)];
         g_message.page.assign(before.text, strnlen(before.text, sizeof before.text));
     }
 

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <random>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/Encoding.h"
 #include "record/SaveData.h"
@@ -328,4 +330,187 @@ TEST(SaveRun, KillingTheProcessWhileItSavesNeverLeavesATornSave) {
         ASSERT_EQ(GetU32(save, 0), Checksum(save)) << "round " << round;
     }
     EXPECT_EQ(sawSave, 50);
+}
+
+namespace {
+
+// A solid 24-bit BMP picture.
+std::string SolidBmp(int w, int h, uint32_t rgb) {
+    const uint32_t stride = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;
+    std::string b(54 + stride * h, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    PutU32(b, 2, static_cast<uint32_t>(b.size()));
+    PutU32(b, 10, 54);
+    PutU32(b, 14, 40);
+    PutU32(b, 18, static_cast<uint32_t>(w));
+    PutU32(b, 22, static_cast<uint32_t>(h));
+    b[26] = 1;
+    b[28] = 24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            char* p = &b[54 + y * stride + x * 3];
+            p[0] = static_cast<char>(rgb & 0xFF);
+            p[1] = static_cast<char>(rgb >> 8 & 0xFF);
+            p[2] = static_cast<char>(rgb >> 16 & 0xFF);
+        }
+    return b;
+}
+
+// Pixel (x, y) of an 800x600 24-bit screenshot as 0xRRGGBB.
+uint32_t ShotPixel(const std::string& shot, int x, int y) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&shot[54 + (599 - y) * 800 * 3 + x * 3]);
+    return uint32_t(p[2]) << 16 | p[1] << 8 | p[0];
+}
+
+bool SanitizerSpoke(const RunResult& r) {
+    const std::string all = r.All();
+    return all.find("runtime error") != std::string::npos ||
+           all.find("AddressSanitizer") != std::string::npos;
+}
+
+}  // namespace
+
+// Every window the engine knows, a speaker for each message, a choice at the
+// end: a loaded save reaches every place that places text by the window
+// definitions and by the choice window's numbers.
+TEST(SaveRun, CraftedSavesWithACorrectChecksumLoadAndPlayOn) {
+    Game g;
+    g.Script("open",
+             "auto_ret_off\n"
+             "window 0 20 400 0 0 16 20 26 3 NULL 0 0\n"
+             "window 2 30 355 0 0 12 6 7 1 NULL 0 0\n"
+             "window 3 40 40 0 0 10 10 24 10 NULL 0 0\n"
+             "window_sel 1 0 0 0 0 0 100 0 0 0 0 NULL 0 0\n"
+             "vo t001\nmsg2 ユキ\n「一つ目の言葉」\nret\n"
+             "vo t002\nmsg2 ユキ\n二つ目の言葉\nret\n"
+             "vo t003\nmsg2 ユキ\n三つ目の言葉\nret\n"
+             "def_sel 左へ\ndef_sel 右へ\nselect2 1\nB=S\n");
+    g.Run("click\nsave 3\n");
+    const std::string good = g.dir.Read("Save003.dat");
+    ASSERT_EQ(good.size(), sizeof(tagSAVE_DATA));
+
+    // Offsets of the layout, written as numbers.
+    constexpr size_t kWrite = 3432, kCount = 3440, kWindow = 3024, kWindow0 = 1930676,
+                     kWindow2 = 1930780, kWindow3 = 1930884, kSelArgs = 3128, kLineId = 2956,
+                     kLayers = 2544, kEntries = 3444, kEntry = 3764;
+    constexpr uint32_t kMax = 0x7FFFFFFF, kMin = 0x80000000;
+    // A window definition's ten numbers at v, v - 1, ... v - 9.
+    using Fields = std::vector<std::pair<size_t, uint32_t>>;
+    auto window = [](size_t at, uint32_t v) {
+        Fields all;
+        for (int i = 0; i < 10; ++i) all.push_back({at + 4 * i, v - static_cast<uint32_t>(i)});
+        return all;
+    };
+    auto both = [](Fields a, const Fields& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* what;
+        Fields fields;
+        bool novel;  // novel mode on: window 3 is the current window
+    };
+    const Case cases[] = {
+        {"write index -1", {{kWrite, 0xFFFFFFFF}}, false},
+        {"write index -1000", {{kWrite, static_cast<uint32_t>(-1000)}}, false},
+        {"write index -511", {{kWrite, static_cast<uint32_t>(-511)}}, false},
+        {"write index INT_MAX", {{kWrite, kMax}}, false},
+        {"write index INT_MIN", {{kWrite, kMin}}, false},
+        {"count -1 and write index 512", {{kCount, 0xFFFFFFFF}, {kWrite, 512}}, false},
+        {"count INT_MAX", {{kCount, kMax}}, false},
+        {"count INT_MIN", {{kCount, kMin}}, false},
+        {"current window near INT_MAX", window(kWindow, kMax), false},
+        {"window 0 near INT_MAX", window(kWindow0, kMax), false},
+        {"window 2 near INT_MAX", window(kWindow2, kMax), false},
+        {"windows 3 and current near INT_MAX, novel mode", both(window(kWindow3, kMax), window(kWindow, kMax)), true},
+        {"windows near INT_MIN", both(window(kWindow, kMin + 10), window(kWindow2, kMin + 10)), false},
+        {"choice window near INT_MAX", window(kSelArgs, kMax), false},
+        {"line identifiers", {{kLineId, kMax}, {kEntries + kEntry * 1, kMin}}, false},
+        {"layer values", {{kLayers, kMax}, {kLayers + 20, kMin}, {kLayers + 40, kMax}, {kLayers + 60, kMin}}, false},
+        {"entry text origin and layers",
+         {{kEntries + 3752, kMax}, {kEntries + 3756, kMin}, {kEntries + 3372, kMax}}, false},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = good;
+        for (auto& [at, v] : c.fields) PutU32(bytes, at, v);
+        if (c.novel) bytes[176 + 2022] = 1;
+        PutU32(bytes, 0, Checksum(bytes));
+        g.dir.Write("Save003.dat", bytes);
+        // Load, the next message, the backlog opened and closed, the message
+        // again, and the choice picked.
+        // A save whose line identifier is out of range starts at the first
+        // message: the lines after the choice take it there.
+        RunResult r = g.Run("load 3\nclick\nwheel up\nkey F1\nrclick\nclick\nkey Down\nkey Enter\n"
+                            "click\nclick\nkey Down\nkey Enter\n");
+        EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.All();
+        EXPECT_FALSE(SanitizerSpoke(r)) << c.what << "\n" << r.All();
+        ASSERT_NE(g.Record(), nullptr) << c.what << "\n" << r.All();
+        const tagSAVE_DATA& rec = *g.Record();
+        EXPECT_TRUE(rec.vars['B' - 'A'] == 1 || rec.vars['B' - 'A'] == 2) << c.what << "\n" << r.All();
+        EXPECT_GE(rec.backlogWrite, 0) << c.what;
+        EXPECT_LT(rec.backlogWrite, 512) << c.what;
+        EXPECT_GE(rec.backlogCount, 0) << c.what;
+        EXPECT_LE(rec.backlogCount, 512) << c.what;
+    }
+}
+
+TEST(SaveRun, ASaveInRangeIsWrittenBackByteForByteAfterALoad) {
+    Game g;
+    RunResult first = g.Run("click\nsave 3\n");
+    const std::string saved = g.dir.Read("Save003.dat");
+    ASSERT_EQ(saved.size(), sizeof(tagSAVE_DATA)) << first.All();
+    // Loaded and saved again at once, in the same message.
+    RunResult again = g.Run("load 3\nsave 4\n");
+    EXPECT_EQ(g.dir.Read("Save004.dat"), saved) << again.All();
+}
+
+// `vo`, text, `key`, text without a `vo`, `ret`: the second entry continues
+// the message the first began.
+TEST(SaveRun, AMessageAfterKeyWithoutItsOwnVoiceKeepsItsScene) {
+    Game g;
+    g.dir.Write("cg/bg01.bmp", SolidBmp(800, 600, 0x3060C0));
+    // Read text keeps the colour of unread text, so that the pictures of a
+    // first run and of a run again match.
+    g.dir.Write("talex.ini", "[Message]\r\nReaded=0\r\n");
+    g.Script("open",
+             "auto_ret_off\n"
+             "window 0 20 400 0 0 16 20 26 3 NULL 0 0\n"
+             "bg1 bg01\n"
+             "vo t001\n一つ目の言葉\nkey\n二つ目の言葉\nret\n"
+             "vo t002\n三つ目の言葉\nret\n");
+    // At the end of the second text: the page shows both, on the background.
+    RunResult atEnd = g.Run("click\nsave 3\n", "at-end.bmp");
+    const std::string seen = g.dir.Read("at-end.bmp");
+    ASSERT_EQ(seen.size(), 54u + 800 * 600 * 3) << atEnd.All();
+    ASSERT_EQ(ShotPixel(seen, 5, 5), 0x3060C0u);
+    ASSERT_NE(g.Record(), nullptr);
+    const int entries = g.Record()->backlogCount;
+    EXPECT_EQ(entries, 2);
+    const std::string save = g.dir.Read("Save003.dat");
+    ASSERT_EQ(save.size(), sizeof(tagSAVE_DATA));
+    EXPECT_STREQ(save.c_str() + 2224, "bg01") << "the save keeps the background";
+
+    struct Case {
+        const char* what;
+        std::string input;
+    };
+    const Case cases[] = {
+        // The load runs the message again from its `vo`; one click passes the
+        // `key`.
+        {"load", "load 3\nclick\n"},
+        // Closing the backlog resumes from the newest entry, i.e. from the
+        // `vo` that began the message.
+        {"backlog closed", "click\nwheel up\nkey F1\nclick\nclick\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = g.Run(c.input, "after.bmp");
+        EXPECT_FALSE(r.HasPrefix("[box]")) << c.what << "\n" << r.All();
+        ASSERT_NE(g.Record(), nullptr) << c.what;
+        EXPECT_STREQ(g.Record()->layerNames[0], "bg01") << c.what;
+        EXPECT_EQ(g.Voice(), "t001") << c.what;
+        EXPECT_EQ(g.Record()->backlogCount, entries) << c.what << ": no entry twice";
+        // The same picture: the background and the page, each text once.
+        EXPECT_TRUE(g.dir.Read("after.bmp") == seen) << c.what << "\n" << r.All();
+    }
 }

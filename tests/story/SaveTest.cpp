@@ -101,6 +101,38 @@ TEST_F(SaveTest, EntriesKeepTheStateAtTheStartOfTheirMessage) {
     EXPECT_EQ(std::string(BacklogEntry(g_saveData, 1).text), Sj("選択肢【左へ】"));
 }
 
+TEST_F(SaveTest, AMessageWithoutItsOwnVoiceTakesTheSnapshotBeforeIt) {
+    // No `vo` before the first message at all: the state as it is then.
+    std::snprintf(g_saveData.layerNames[0], 64, "%s", "bg01");
+    g_message.pageStart = true;
+    BacklogRegister(*script_, "first", false, false);
+    EXPECT_STREQ(BacklogEntry(g_saveData, 1).scriptName, "main");
+    EXPECT_STREQ(BacklogEntry(g_saveData, 1).layerNames[0], "bg01");
+
+    // `vo`, a message, `key`, a message: the second continues the first's.
+    g_saveData.lineId = 3;
+    g_saveData.vars[0] = 9;
+    BacklogSnapshot(*script_);
+    g_message.pageStart = true;
+    BacklogRegister(*script_, "a", false, false);
+    g_saveData.vars[0] = 10;
+    std::snprintf(g_saveData.layerNames[0], 64, "%s", "bg02");
+    BacklogRegister(*script_, "a b", false, false);
+    const tagBACKLOG_ENTRY& b = BacklogEntry(g_saveData, 1);
+    EXPECT_STREQ(b.scriptName, "main");
+    EXPECT_EQ(b.lineId, 3);
+    EXPECT_EQ(b.vars[0], 9);
+    EXPECT_STREQ(b.layerNames[0], "bg01");
+    EXPECT_EQ(b.pageStart, 0);
+    EXPECT_TRUE(SameSnapshot(BacklogEntry(g_saveData, 1), BacklogEntry(g_saveData, 2)));
+    EXPECT_FALSE(SameSnapshot(BacklogEntry(g_saveData, 2), BacklogEntry(g_saveData, 3)));
+
+    // A load runs the message again from its `vo`: both entries go.
+    BacklogStepBackMessage(g_saveData);
+    EXPECT_EQ(g_saveData.backlogCount, 1);
+    EXPECT_EQ(Text(1), "first");
+}
+
 TEST_F(SaveTest, DefaultCommentAndTheCommentDialogCut) {
     g_config.userName = Sj("春");
     const struct { const char* speaker; const char* page; const char* want; } cases[] = {

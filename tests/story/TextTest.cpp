@@ -244,6 +244,34 @@ TEST_F(TextTest, EndOfMessageWaitEndsOnClickCtrlAndAuto) {
     }
 }
 
+// A script's window numbers are held in range where they enter, as a
+// save's are: the message and the speaker are then placed without overflow.
+TEST_F(TextTest, WindowNumbersFarOutOfRangeAreHeldInRange) {
+    WriteScript("main",
+                "window 0 2147483647 -2147483647 7 -7 2147483647 -2147483647 2147483647 "
+                "2147483647 NULL 2147483647 -2147483647\r\n"
+                "window 2 2147483647 2147483647 0 0 2147483647 2147483647 2147483647 -5 NULL 0 0\r\n"
+                "window_sel 1 0 0 0 0 0 2147483647 0 0 0 0 NULL 0 -2147483647\r\n"
+                "msg2 ユキ\r\n一行目\r\nA=1\r\n");
+    ASSERT_TRUE(Load("main"));
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(script_->Step());
+    const tagSAVE_DATA& r = *script_->Record();
+    EXPECT_EQ(r.vars[0], 1);
+    const struct {
+        const char* what;
+        int32_t got, want;
+    } cases[] = {
+        {"x", r.window0.x, 32767},           {"y", r.window0.y, -32768},
+        {"extra1", r.window0.extra1, 7},     {"extra2", r.window0.extra2, -7},
+        {"text dx", r.window0.textDx, 32767}, {"text dy", r.window0.textDy, -32768},
+        {"columns", r.window0.columns, 1024}, {"rows", r.window0.rows, 1024},
+        {"image dx", r.window0.imageDx, 32767}, {"image dy", r.window0.imageDy, -32768},
+        {"current x", r.window.x, 32767},    {"window 2 rows", r.window2.rows, 0},
+        {"choice top", r.windowSelArgs[5], 32767}, {"choice image dy", r.windowSelArgs[11], -32768},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
 TEST_F(TextTest, SkipModeStopsAtUnreadText) {
     WriteScript("main", std::string(kWindows) +
                             "vo a\r\n一行目\r\nret\r\nvo b\r\n二行目\r\nret\r\n");
