@@ -109,6 +109,12 @@ TEST_F(SaveTest, AMessageWithoutItsOwnVoiceTakesTheSnapshotBeforeIt) {
     EXPECT_STREQ(BacklogEntry(g_saveData, 1).scriptName, "main");
     EXPECT_STREQ(BacklogEntry(g_saveData, 1).layerNames[0], "bg01");
 
+    // A full ring: every slot holds an older message's entry.
+    std::snprintf(g_saveData.scriptName, sizeof g_saveData.scriptName, "%s", "old");
+    g_saveData.lineId = 7;
+    for (int i = 0; i < kBacklogEntries; ++i) Message("old", true);
+    std::snprintf(g_saveData.scriptName, sizeof g_saveData.scriptName, "%s", "main");
+
     // `vo`, a message, `key`, a message: the second continues the first's.
     g_saveData.lineId = 3;
     g_saveData.vars[0] = 9;
@@ -129,8 +135,8 @@ TEST_F(SaveTest, AMessageWithoutItsOwnVoiceTakesTheSnapshotBeforeIt) {
 
     // A load runs the message again from its `vo`: both entries go.
     BacklogStepBackMessage(g_saveData);
-    EXPECT_EQ(g_saveData.backlogCount, 1);
-    EXPECT_EQ(Text(1), "first");
+    EXPECT_EQ(g_saveData.backlogCount, kBacklogEntries - 2);
+    EXPECT_EQ(Text(1), "old");
 }
 
 TEST_F(SaveTest, DefaultCommentAndTheCommentDialogCut) {
