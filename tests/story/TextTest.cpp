@@ -244,6 +244,43 @@ TEST_F(TextTest, EndOfMessageWaitEndsOnClickCtrlAndAuto) {
     }
 }
 
+// Crafted read-mark files: every table stays within its bounds, any
+// identifier may be asked about, and a file within them is kept byte for byte.
+TEST_F(TextTest, CraftedReadMarkFilesStayWithinTheirBounds) {
+    std::string manyRecords;
+    for (int i = 0; i < 1100; ++i) manyRecords += "scr\\s" + std::to_string(i) + ".scr" + '\0' + '\1' + '\xFF';
+    const struct {
+        const char* what;
+        std::string bytes;
+        int entries;
+        int read;
+    } cases[] = {
+        // The key ends at 255 bytes; the rest reads as marks.
+        {"a key of 300 bytes", std::string(300, 'k') + '\0' + '\1' + '\xFF', 1, 1},
+        // 4096 marks end the entry; the rest reads as the next key (255
+        // bytes) and its marks.
+        {"5000 marks without an end", std::string("scr\\a.scr") + '\0' + std::string(5000, '\1'), 2,
+         5000 - 255},
+        {"1100 records", manyRecords, 1000, 1000},
+        {"cut inside a key", std::string("scr\\a.s"), 1, 0},
+    };
+    for (const auto& c : cases) {
+        CReadList list;
+        list.Parse(c.bytes);
+        EXPECT_EQ(list.Count(), c.entries) << c.what;
+        EXPECT_EQ(list.ReadCount(), c.read) << c.what;
+        for (int id : {-1, 0, 4095, 4096, INT32_MAX, INT32_MIN}) {
+            EXPECT_EQ(list.OffsetOf("scr\\a.scr", id), 1) << c.what << " " << id;
+            list.IsRead("scr\\a.scr", id, true);
+        }
+    }
+    // Marks other than 0 and 1 are kept as they are.
+    const std::string odd = std::string("scr\\a.scr") + '\0' + std::string("\0\1\2\xFE", 4) + '\xFF';
+    CReadList list;
+    list.Parse(odd);
+    EXPECT_EQ(list.Serialize(), odd);
+}
+
 // A script's window numbers are held in range where they enter, as a
 // save's are: the message and the speaker are then placed without overflow.
 TEST_F(TextTest, WindowNumbersFarOutOfRangeAreHeldInRange) {
