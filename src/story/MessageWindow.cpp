@@ -20,6 +20,7 @@
 #include "script/InputMask.h"
 #include "script/Script.h"
 #include "sound/DS.h"
+#include "sound/SoundService.h"
 #include "story/Backlog.h"
 #include "story/Fonts.h"
 #include "record/List.h"
@@ -716,7 +717,9 @@ int CScript::MessageWait(int kind) {
         if (result != 3 && topLevel_) RefreshQuickCaptions(true);
     }
 
-    // 6. After the wait.
+    // 6. After the wait. The line's voice ends with it unless [Voice] Next
+    // lets it play on until the next voice.
+    if (!g_config.voiceNext) FadeOutVoice();
     CDIBSprite* ret = Slot(kSlotReturnIcon);
     if (ret) {
         const char* modeIcon = autoMode_ ? "cg\\_RetAuto.psd" : skipMode_ ? "cg\\_RetSkip.psd" : nullptr;
