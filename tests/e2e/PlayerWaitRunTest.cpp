@@ -5,8 +5,11 @@
 // player does nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "platform/Encoding.h"
 #include "record/SaveData.h"
@@ -65,7 +68,64 @@ struct Game {
     std::string record;
 };
 
+std::string Le(uint32_t v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+}
+
+// A 44100 Hz stereo 16-bit PCM WAVE file of a 441 Hz tone, with the "fact"
+// chunk that music streamed as it plays needs for its length.
+std::string ToneWave(double seconds) {
+    const uint32_t frames = static_cast<uint32_t>(44100 * seconds);
+    std::string data;
+    for (uint32_t f = 0; f < frames; ++f) {
+        const auto v = static_cast<int16_t>(12000 * std::sin(f * 2 * M_PI / 100));
+        data += Le(static_cast<uint16_t>(v), 2) + Le(static_cast<uint16_t>(v), 2);
+    }
+    const std::string fmt = Le(1, 2) + Le(2, 2) + Le(44100, 4) + Le(44100 * 4, 4) + Le(4, 2) + Le(16, 2);
+    const std::string body = "WAVEfmt " + Le(16, 4) + fmt + "fact" + Le(4, 4) + Le(frames, 4) +
+                             "data" + Le(static_cast<uint32_t>(data.size()), 4) + data;
+    return "RIFF" + Le(static_cast<uint32_t>(body.size()), 4) + body;
+}
+
 }  // namespace
+
+// An input `wait` is time in which the player does nothing: the engine runs
+// on frame by frame, so streamed music plays through it without a gap (its
+// decoder is fed as it plays) and the display frames go on.
+TEST(PlayerWaitRun, AnInputWaitRunsTheEngineFrameByFrame) {
+    Game g;
+    g.dir.Write("wav/m.wav", ToneWave(7.0));
+    g.Open(std::string(kWindows) + "bgm2 m\n一行目\nret\n");
+    RunResult r = g.Run("wait 5000\nclick\n", "[Volume]\r\nBgm=255\r\n", 20,
+                        {"--dump-audio", g.dir / "a.wav", "--frame-log", g.dir / "frames.txt"});
+    EXPECT_EQ(r.exitCode, 0) << r.All();
+    const std::string wav = g.dir.Read("a.wav");
+    ASSERT_GT(wav.size(), 44u);
+    std::vector<int16_t> s((wav.size() - 44) / 2);
+    std::memcpy(s.data(), wav.data() + 44, s.size() * 2);
+    const size_t frames = s.size() / 2;
+    // The music starts with the run and plays on to the click after 5 s.
+    size_t start = 0;
+    while (start < frames && s[2 * start] == 0) ++start;
+    ASSERT_LT(start, 4410u);
+    ASSERT_GE(frames, start + 5 * 44100);
+    for (size_t at = start; at + 441 <= start + 5 * 44100; at += 441) {
+        int peak = 0;
+        for (size_t i = at; i < at + 441; ++i) peak = std::max(peak, std::abs(int(s[2 * i])));
+        ASSERT_GT(peak, 8000) << "silence at " << at * 1000 / 44100 << " ms";
+    }
+    // The message wait ran its frames (of 33 ms at least) all through the wait.
+    std::istringstream log(g.dir.Read("frames.txt"));
+    int during = 0;
+    for (std::string line; std::getline(log, line);) {
+        const long ms = std::atol(line.c_str());
+        during += ms >= 100 && ms < 5000;
+    }
+    EXPECT_GE(during, 4900 / 34);
+    EXPECT_GE(g.LastTraceMs(), 5000);
+}
 
 // `ret_noskip` is not passed by auto mode or Ctrl, so it waits for the
 // player's click; a `key` page in novel mode with [Novel] NovelPage passes by
