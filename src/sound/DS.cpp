@@ -553,7 +553,8 @@ void CDSB::DrainResampler() {
     // The filter holds back at most a few thousand source frames (at the
     // highest rate a sound may have), so a few rounds always do.
     for (int round = 0; round < 16; ++round) {
-        uint64_t ready = resampledOut_ + static_cast<uint64_t>(SDL_AudioStreamAvailable(resampler_)) / frameBytes;
+        uint64_t ready = resampledOut_ +
+                         static_cast<uint64_t>(SDL_AudioStreamAvailable(resampler_)) / frameBytes;
         if (ready >= resampledEnd_) break;
         SDL_AudioStreamPut(resampler_, in_.data(), bytes);
     }

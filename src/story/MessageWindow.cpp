@@ -599,7 +599,9 @@ int CScript::MessageWait(int kind) {
         Redraw();
         // [Novel] NovelPage shows novel-mode text page by page: a `key` wait
         // there passes at once.
-        auto novelPagePasses = [&] { return g_config.novelPage && kind == 2 && r.flags[kFlagNovel]; };
+        auto novelPagePasses = [&] {
+            return g_config.novelPage && kind == 2 && r.flags[kFlagNovel];
+        };
         const uint64_t start = clock().Ticks();
         uint64_t autoFrom = start;
         int hovered = -1;
@@ -618,7 +620,8 @@ int CScript::MessageWait(int kind) {
             // player's next input (headless: the next line, or the run ends).
             const bool passesItself =
                 (skipMode_ && (host().IsActive() || g_config.noActive)) ||
-                (skippable && (autoMode_ || (g_message.windowShown && (g_inputHeld & kInputCtrl)))) ||
+                (skippable &&
+                 (autoMode_ || (g_message.windowShown && (g_inputHeld & kInputCtrl)))) ||
                 novelPagePasses();
             if (!passesItself) {
                 host().OnPlayerWait(PlayerWait::Input);

@@ -83,7 +83,8 @@ std::string ToneWave(double seconds) {
         const auto v = static_cast<int16_t>(12000 * std::sin(f * 2 * M_PI / 100));
         data += Le(static_cast<uint16_t>(v), 2) + Le(static_cast<uint16_t>(v), 2);
     }
-    const std::string fmt = Le(1, 2) + Le(2, 2) + Le(44100, 4) + Le(44100 * 4, 4) + Le(4, 2) + Le(16, 2);
+    const std::string fmt =
+        Le(1, 2) + Le(2, 2) + Le(44100, 4) + Le(44100 * 4, 4) + Le(4, 2) + Le(16, 2);
     const std::string body = "WAVEfmt " + Le(16, 4) + fmt + "fact" + Le(4, 4) + Le(frames, 4) +
                              "data" + Le(static_cast<uint32_t>(data.size()), 4) + data;
     return "RIFF" + Le(static_cast<uint32_t>(body.size()), 4) + body;
@@ -145,7 +146,8 @@ TEST(PlayerWaitRun, WaitsThatCannotEndByThemselvesTakeTheNextInput) {
         {"Ctrl held", "一行目\nret_noskip\nA=1\n二行目\nret\nB=1\n", "ctrl on\nclick\n", "", 1, 1},
         // Ctrl passes the `ret`, not the `ret_noskip`: without input the run
         // ends there.
-        {"Ctrl held, no input left", "一行目\nret\nA=1\n二行目\nret_noskip\nB=1\n", "ctrl on\n", "", 1, 0},
+        {"Ctrl held, no input left", "一行目\nret\nA=1\n二行目\nret_noskip\nB=1\n", "ctrl on\n", "",
+         1, 0},
         {"NovelPage", "novel_on\n一行目\nkey\nA=1\n二行目\nret\nB=1\n", "click\n",
          "[Novel]\r\nNovelPage=1\r\n", 1, 1},
     };

@@ -13,11 +13,11 @@
 #include "platform/Config.h"
 #include "script/ScriptFixture.h"
 #include "sound/DS.h"
+#include "sound/SoundService.h"
 #include "story/Fonts.h"
 #include "record/List.h"
 #include "story/MessageWindow.h"
 #include "story/SaveScreen.h"
-#include "sound/SoundService.h"
 
 namespace talex::test {
 namespace {
@@ -142,10 +142,11 @@ TEST_F(TextServiceTest, TheVoiceFadesWhenThePlayerMovesOnUnlessVoiceNext) {
     for (bool next : {false, true}) {
         SCOPED_TRACE(next ? "[Voice] Next on" : "[Voice] Next off");
         g_config.voiceNext = next;
-        WriteScript("main", "auto_ret_off\r\n"
-                            "window 0 0 400 0 0 10 10 20 3 NULL 0 0\r\n"
-                            "window 2 0 350 0 0 0 0 8 1 NULL 0 0\r\n"
-                            "vo v1\r\n一行目\r\nret\r\n");
+        WriteScript("main",
+                    "auto_ret_off\r\n"
+                    "window 0 0 400 0 0 10 10 20 3 NULL 0 0\r\n"
+                    "window 2 0 350 0 0 0 0 8 1 NULL 0 0\r\n"
+                    "vo v1\r\n一行目\r\nret\r\n");
         ASSERT_TRUE(Load("main"));
         for (int i = 0; i < 5; ++i) ASSERT_TRUE(script_->Step());  // the message starts the voice
         ASSERT_TRUE(voice->IsPlaying());
