@@ -236,7 +236,7 @@ void HeadlessHost::Advance(uint64_t micros) {
 void HeadlessHost::PumpMessages() { RunLeadingEvents(); }
 
 void HeadlessHost::RunLeadingEvents() {
-    while (!input_.empty() && !IsPlayerEvent(input_.front().kind) &&
+    while (!Idling() && !input_.empty() && !IsPlayerEvent(input_.front().kind) &&
            input_.front().kind != InputEvent::Answer && input_.front().kind != InputEvent::Text) {
         InputEvent e = input_.front();
         input_.pop_front();
@@ -254,7 +254,10 @@ void HeadlessHost::Deliver(const InputEvent& e) {
             ctrl_ = e.up;
             break;
         case InputEvent::Wait:
-            Sleep(e.ms);
+            // The player does nothing for this long. The clock does not jump:
+            // the engine goes on frame by frame, as in a window, so music
+            // streams, fades and animations carry on through the wait.
+            idleUntil_ = micros_ + static_cast<uint64_t>(e.ms) * 1000;
             break;
         case InputEvent::Menu:
             if (!engine_ || !engine_->MenuCommand(e.name))
@@ -330,6 +333,13 @@ void HeadlessHost::Deliver(const InputEvent& e) {
 void HeadlessHost::OnPlayerWait(PlayerWait kind) {
     RunLeadingEvents();
     if (g_main.quit) return;
+    if (Idling()) {
+        // Every wait for the player lets time pass in each of its passes; one
+        // that did not is given a frame, so that the input wait always ends.
+        if (micros_ == lastIdlePass_) Advance(kFrameMicros);
+        lastIdlePass_ = micros_;
+        return;
+    }
     // A stale answer with no dialog to take it is dropped here.
     while (!input_.empty() && (input_.front().kind == InputEvent::Answer ||
                                input_.front().kind == InputEvent::Text)) {

@@ -94,6 +94,9 @@ private:
     // Moves the virtual clock on and pulls the mixer for the time passed.
     void ShowFrame(const char* kind);
     void Advance(uint64_t micros);
+    // True while an input `wait` lasts: the player does nothing, the engine
+    // runs on, and the input lines after it wait their turn.
+    bool Idling() const { return micros_ < idleUntil_; }
 
     std::deque<InputEvent> input_;
     bool auto_ = false;
@@ -102,6 +105,8 @@ private:
     Engine* engine_ = nullptr;
     uint64_t micros_ = 0;
     uint64_t maxMicros_ = UINT64_MAX;
+    uint64_t idleUntil_ = 0;
+    uint64_t lastIdlePass_ = UINT64_MAX;  // the clock at the last wait for the player while idling
     int64_t start_ = 946684800;
     std::string caption_;
     std::string clipboard_;

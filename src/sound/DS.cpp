@@ -164,6 +164,7 @@ void CDSB::Release() {
     loop_ = false;
     decoderAtEnd_ = streamEnded_ = fedEnd_ = false;
     position_ = totalFrames_ = 0;
+    resampledIn_ = resampledOut_ = resampledEnd_ = 0;
     channels_ = rate_ = 0;
     name_.clear();
     fadeLevel_ = -1;
@@ -317,7 +318,7 @@ void CDSB::ResetStreamAt(uint64_t frame) {
         std::lock_guard<std::mutex> g(g_ds->Lock());
         queueRead_ = queueCount_ = 0;
         streamEnded_ = fedEnd_ = false;
-        if (resampler_) SDL_AudioStreamClear(resampler_);
+        ClearResampler();
     }
     decoder_->Seek(frame);
     decoderAtEnd_ = false;
@@ -356,7 +357,7 @@ bool CDSB::Stop() {
         playing_ = false;
         position_ = 0;
         fedEnd_ = false;
-        if (resampler_) SDL_AudioStreamClear(resampler_);
+        ClearResampler();
     }
     if (streaming_) ResetStreamAt(0);
     return true;
@@ -372,7 +373,7 @@ void CDSB::SetPosition(uint64_t byteOffset) {
     std::lock_guard<std::mutex> g(g_ds->Lock());
     position_ = std::min(frame, totalFrames_);
     fedEnd_ = false;
-    if (resampler_) SDL_AudioStreamClear(resampler_);
+    ClearResampler();
 }
 
 void CDSB::ApplyGains() {
@@ -498,15 +499,26 @@ void CDSB::MixInto(int32_t* accum, int frames) {
         int needBytes = static_cast<int>(want * sizeof(int16_t));
         while (!fedEnd_ && SDL_AudioStreamAvailable(resampler_) < needBytes) {
             long m = pullStereo(kFeedFrames);
-            if (m > 0) SDL_AudioStreamPut(resampler_, in_.data(),
-                                          static_cast<int>(m * kOutputChannels * sizeof(int16_t)));
+            if (m > 0) {
+                SDL_AudioStreamPut(resampler_, in_.data(),
+                                   static_cast<int>(m * kOutputChannels * sizeof(int16_t)));
+                resampledIn_ += static_cast<uint64_t>(m);
+            }
             if (m < kFeedFrames) {
-                SDL_AudioStreamFlush(resampler_);
+                DrainResampler();
                 fedEnd_ = true;
             }
         }
-        int bytes = SDL_AudioStreamGet(resampler_, out_.data(), needBytes);
+        if (fedEnd_) {
+            // Past the end of the sound there is only the silence that
+            // pushed its tail out.
+            uint64_t left = resampledEnd_ > resampledOut_ ? resampledEnd_ - resampledOut_ : 0;
+            needBytes = static_cast<int>(std::min<uint64_t>(
+                static_cast<uint64_t>(needBytes), left * kOutputChannels * sizeof(int16_t)));
+        }
+        int bytes = needBytes > 0 ? SDL_AudioStreamGet(resampler_, out_.data(), needBytes) : 0;
         got = bytes > 0 ? static_cast<size_t>(bytes) / sizeof(int16_t) : 0;
+        resampledOut_ += got / kOutputChannels;
     }
     for (size_t i = 0; i + 1 < got; i += 2) {
         accum[i] += static_cast<int32_t>(std::lrint(out_[i] * gainL_));
@@ -517,8 +529,36 @@ void CDSB::MixInto(int32_t* accum, int frames) {
         playing_ = false;
         fedEnd_ = false;
         position_ = 0;
-        if (resampler_) SDL_AudioStreamClear(resampler_);
+        ClearResampler();
     }
+}
+
+void CDSB::ClearResampler() {
+    if (resampler_) SDL_AudioStreamClear(resampler_);
+    resampledIn_ = resampledOut_ = resampledEnd_ = 0;
+}
+
+// The resampler holds back the last few milliseconds of what it was given
+// until it sees the samples after them (its filter looks ahead), and its own
+// flush does not always push them out. At the end of a sound that plays once
+// it is fed silence until the whole sound has come out at the output rate;
+// a looping sound never comes here, so its end runs on into its beginning
+// through the same filter and the loop point stays seamless.
+void CDSB::DrainResampler() {
+    resampledEnd_ = (resampledIn_ * kOutputRate + static_cast<uint64_t>(rate_) - 1) /
+                    static_cast<uint64_t>(rate_);
+    in_.assign(static_cast<size_t>(kFeedFrames) * kOutputChannels, 0);
+    const int bytes = static_cast<int>(in_.size() * sizeof(int16_t));
+    const uint64_t frameBytes = kOutputChannels * sizeof(int16_t);
+    // The filter holds back at most a few thousand source frames (at the
+    // highest rate a sound may have), so a few rounds always do.
+    for (int round = 0; round < 16; ++round) {
+        uint64_t ready = resampledOut_ +
+                         static_cast<uint64_t>(SDL_AudioStreamAvailable(resampler_)) / frameBytes;
+        if (ready >= resampledEnd_) break;
+        SDL_AudioStreamPut(resampler_, in_.data(), bytes);
+    }
+    SDL_AudioStreamFlush(resampler_);
 }
 
 // --- Start-up, title return and shutdown ---------------------------------

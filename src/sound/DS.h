@@ -124,6 +124,10 @@ private:
     void FillQueue();
     void ResetStreamAt(uint64_t frame);
     void ApplyGains();
+    // Empties the resampler (lock held) and its counts.
+    void ClearResampler();
+    // Pushes the end of a sound that plays once out of the resampler.
+    void DrainResampler();
 
     bool loaded_ = false;
     bool streaming_ = false;
@@ -145,6 +149,12 @@ private:
     bool fedEnd_ = false;
     _SDL_AudioStream* resampler_ = nullptr;
     std::vector<int16_t> in_, out_;
+    // Through the resampler since it was last emptied: source frames in,
+    // output frames out, and the output frames the whole sound makes once
+    // its end has been fed.
+    uint64_t resampledIn_ = 0;
+    uint64_t resampledOut_ = 0;
+    uint64_t resampledEnd_ = 0;
 
     int storedVolume_ = 255;
     int appliedVolume_ = 255;

@@ -1,6 +1,7 @@
 // The sound commands: music on channel 0, effects on 2, 5 and 6, the waits
 // on a channel, the voice commands, the voice of a message on channel 4,
 // and the lowering of music and effect loops while a voice plays.
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +70,16 @@ void LowerWhileVoicePlays() {
         if (c.bgmOn && music->FadeStep() == 0) music->SetVolume(c.volBgm, true);
         if (c.seOn && loop->FadeStep() == 0) loop->SetVolume(c.volSe, true);
     }
+}
+
+void FadeOutVoice() {
+    CDSB* voice = Channel(kVoice);
+    if (!voice || voice->FadeStep() != 0 || !voice->IsPlaying()) return;
+    // The fade starts from [Volume] Voice, but never above the level the
+    // voice plays at: a character's voice played softer than the setting
+    // would otherwise jump louder before it fades.
+    int from = std::min(std::clamp(g_config.volVoice, 0, 255), voice->AppliedVolume());
+    voice->StartFade(from, -20);
 }
 
 // Start offsets: an integer expression of seconds, or seconds with ".".

@@ -12,6 +12,10 @@ namespace talex {
 void ServiceSound();
 // The lowering alone (music, effect loops and extra effects against the voice).
 void LowerWhileVoicePlays();
+// Fades the voice out (20 levels a frame, released at 0): when the player
+// moves on from a message unless [Voice] Next keeps it, and when the save or
+// load screen opens. A voice that has ended or already fades is left alone.
+void FadeOutVoice();
 // A sound file dropped on the window in debug mode: channel 4, once, at
 // the voice volume. The path is the file's own (any folder).
 void PlayDroppedSound(const std::string& path);

@@ -20,6 +20,7 @@
 #include "script/InputMask.h"
 #include "script/Script.h"
 #include "sound/DS.h"
+#include "sound/SoundService.h"
 #include "story/Backlog.h"
 #include "story/Fonts.h"
 #include "record/List.h"
@@ -599,16 +600,38 @@ int CScript::MessageWait(int kind) {
         // on screen, with its return icon, before the player is asked.
         if (retReady && !g_message.hiddenByPlayer) ret->SetVisible(1);
         Redraw();
+        // [Novel] NovelPage shows novel-mode text page by page: a `key` wait
+        // there passes at once.
+        auto novelPagePasses = [&] {
+            return g_config.novelPage && kind == 2 && r.flags[kFlagNovel];
+        };
         const uint64_t start = clock().Ticks();
         uint64_t autoFrom = start;
         int hovered = -1;
         for (;;) {
             const uint64_t frameStart = clock().Ticks();
-            bool passive = autoMode_ || skipMode_ || (g_inputHeld & kInputCtrl);
-            if (!passive) host().OnPlayerWait(PlayerWait::Input);
+            // The window's messages first: a menu command or the Ctrl key
+            // may decide whether this wait ends by itself.
             if (Poll(false)) {
                 result = 2;
                 break;
+            }
+            // Only a wait that ends by itself goes on without the player: skip
+            // mode passes every wait, auto mode and Ctrl only those they may
+            // skip (not `ret_noskip`), and a `key` page in novel mode with
+            // [Novel] NovelPage passes at once. Any other wait asks for the
+            // player's next input (headless: the next line, or the run ends).
+            const bool passesItself =
+                (skipMode_ && (host().IsActive() || g_config.noActive)) ||
+                (skippable &&
+                 (autoMode_ || (g_message.windowShown && (g_inputHeld & kInputCtrl)))) ||
+                novelPagePasses();
+            if (!passesItself) {
+                host().OnPlayerWait(PlayerWait::Input);
+                if (Poll(false)) {
+                    result = 2;
+                    break;
+                }
             }
             if (int quick = PerformPendingQuickAction(*this); quick == 1) {
                 result = 3;  // a game was loaded: this statement is over
@@ -707,7 +730,7 @@ int CScript::MessageWait(int kind) {
                 if (OpenBacklogScreen()) toBacklog = proceed = true;
             }
             if (proceed) break;
-            if (g_config.novelPage && kind == 2 && r.flags[kFlagNovel]) break;
+            if (novelPagePasses()) break;
             // The return icon, animated in its own frames.
             if (retReady && !ret->Visible() && !g_message.hiddenByPlayer) ret->SetVisible(1);
             if (retReady) g_screen->Invalidate();
@@ -719,7 +742,9 @@ int CScript::MessageWait(int kind) {
         if (result != 3 && topLevel_) RefreshQuickCaptions(true);
     }
 
-    // 6. After the wait.
+    // 6. After the wait. The line's voice ends with it unless [Voice] Next
+    // lets it play on until the next voice.
+    if (!g_config.voiceNext) FadeOutVoice();
     CDIBSprite* ret = Slot(kSlotReturnIcon);
     if (ret) {
         const char* modeIcon = autoMode_ ? "cg\\_RetAuto.psd" : skipMode_ ? "cg\\_RetSkip.psd" : nullptr;

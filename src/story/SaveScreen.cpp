@@ -16,7 +16,7 @@
 #include "script/Commands.h"
 #include "script/InputMask.h"
 #include "script/Script.h"
-#include "sound/DS.h"
+#include "sound/SoundService.h"
 #include "story/Fonts.h"
 #include "story/MessageWindow.h"
 #include "story/SaveLoad.h"
@@ -214,7 +214,7 @@ bool SaveLoadScreen::Run() {
         if (CDIBSprite* sp = Slot(i)) visible_[i] = sp->Visible();
     for (int i = 0; i < 190; ++i)
         if (CDIBSprite* sp = Slot(i)) sp->Hide();
-    if (CDSB* voice = g_dsb[4]) voice->Stop();  // the voice channel
+    FadeOutVoice();
     // 2.
     DrawPage();
     g_inputPressed = 0;

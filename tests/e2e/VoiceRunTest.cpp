@@ -32,6 +32,9 @@ TEST(VoiceRun, MusicIsLoweredWhileTheVoicePlays) {
     for (const char* f : {"scr.dat", "cg.dat", "wav.dat"})
         std::filesystem::copy_file(std::string(TALEX_BINARY_DIR) + "/demo-game/" + f, dir / f);
     dir.Write("scr/open.scr", "Nchange story\r\n");
+    // The automatic player moves on as soon as the line is shown, which fades
+    // the voice out; [Voice] Next lets it play on over the next lines.
+    dir.Write("talex.ini", "[Voice]\r\nNext=1\r\n");
     RunResult r = RunTalex({"--game", dir.path(), "--auto", "--dump-audio", dir / "a.wav"});
     EXPECT_EQ(r.exitCode, 0) << r.All();
     const std::string wav = dir.Read("a.wav");

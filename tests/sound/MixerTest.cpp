@@ -90,11 +90,54 @@ TEST_F(MixerTest, AMono22050SoundKeepsItsLengthAndPitch) {
     }
     // The pitch: 22050 / 20 half-periods a second of output.
     EXPECT_NEAR(changes / (last / 44100.0), 22050.0 / 20, 3);
-    // It ends after one second (the resampler may keep back its last few
-    // milliseconds).
+    // It ends after one second.
     EXPECT_NEAR(static_cast<double>(last), 44100, 44100 * 0.03);
     EXPECT_EQ(Peak(out, 0, 44100 + 500), 0);
     EXPECT_EQ(Peak(out, 1), Peak(out, 0));  // mono goes to both sides
+}
+
+// A sound at another rate plays to its last sample, and the buffer plays
+// until that sample is out (a wait on the channel lasts the whole sound).
+TEST_F(MixerTest, SoundsAtOtherRatesKeepTheirWholeLength) {
+    struct Case {
+        int rate, channels;
+    } cases[] = {{8000, 1}, {11025, 2}, {22050, 1}, {22050, 2}, {32000, 2}, {48000, 2}, {44100, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " channels");
+        dir_.Write("wav/h.wav", SquareWave(c.channels, c.rate, c.rate / 2));  // half a second
+        CDSB* b = g_dsb[2];
+        b->Release();
+        ASSERT_TRUE(b->LoadStatic("wav\\h.wav"));
+        b->SetVolume(255, true);
+        ASSERT_TRUE(b->Play(false));
+        // Rendered in frames of 1/100 s, as the engine's clock pulls it.
+        std::vector<int16_t> out;
+        long stoppedAt = -1;
+        for (int i = 0; i < 100 && stoppedAt < 0; ++i) {
+            std::vector<int16_t> part = Render(441);
+            out.insert(out.end(), part.begin(), part.end());
+            if (!b->IsPlaying()) stoppedAt = static_cast<long>(out.size() / 2);
+        }
+        long last = -1;
+        for (size_t i = 0; i < out.size(); i += 2)
+            if (std::abs(out[i]) > 16000) last = static_cast<long>(i / 2);
+        // Half a second of output, give or take the resampler's ringing at
+        // the edges (2 ms).
+        EXPECT_NEAR(last, 22050, 88);
+        // The buffer stops within the 1/100 s in which its last sample went out.
+        EXPECT_GE(stoppedAt, last);
+        EXPECT_LE(stoppedAt, last + 441 + 88);
+        // Looping, the end runs on into the beginning with no silence between.
+        b->Stop();
+        ASSERT_TRUE(b->Play(true));
+        std::vector<int16_t> looped = Render(44100 * 2);
+        EXPECT_TRUE(b->IsPlaying());
+        for (size_t at = 0; at + 221 <= looped.size() / 2; at += 221) {
+            int peak = 0;
+            for (size_t i = at; i < at + 221; ++i) peak = std::max(peak, std::abs(looped[2 * i]));
+            ASSERT_GT(peak, 16000) << "silence at frame " << at;
+        }
+    }
 }
 
 TEST_F(MixerTest, LoopsPositionsAndTheSameName) {

@@ -13,9 +13,11 @@
 #include "platform/Config.h"
 #include "script/ScriptFixture.h"
 #include "sound/DS.h"
+#include "sound/SoundService.h"
 #include "story/Fonts.h"
 #include "record/List.h"
 #include "story/MessageWindow.h"
+#include "story/SaveScreen.h"
 
 namespace talex::test {
 namespace {
@@ -52,6 +54,7 @@ protected:
         CreateSprites();
     }
     void TearDown() override {
+        g_soundService = nullptr;
         DestroySound();
         SetAudioOutput(nullptr);
         DestroyFonts();
@@ -118,6 +121,76 @@ TEST_F(TextServiceTest, AutoModeWaitsForTheVoiceUnlessSkipVoice) {
         script_->SetAutoMode(false);
         g_dsb[4]->Release();
     }
+}
+
+// Moving on from a voiced message fades its voice out, 20 levels a frame
+// (13 frames from full level), unless [Voice] Next keeps it playing until the
+// next voice; opening the load screen fades it whatever [Voice] Next says.
+TEST_F(TextServiceTest, TheVoiceFadesWhenThePlayerMovesOnUnlessVoiceNext) {
+    std::filesystem::create_directory("wav");
+    WriteRaw("wav/v1.wav", ToneWave(3.0));
+    SetAudioOutput(&noDevice_);
+    CreateSound();
+    g_soundService = ServiceSound;
+    g_config.volVoice = 255;
+    for (int& v : g_config.charaVolume) v = 255;
+    CDSB* voice = g_dsb[4];
+    // Frames of the display (the test host's present moves its clock 16 ms).
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) script_->Poll(true);
+    };
+    for (bool next : {false, true}) {
+        SCOPED_TRACE(next ? "[Voice] Next on" : "[Voice] Next off");
+        g_config.voiceNext = next;
+        WriteScript("main",
+                    "auto_ret_off\r\n"
+                    "window 0 0 400 0 0 10 10 20 3 NULL 0 0\r\n"
+                    "window 2 0 350 0 0 0 0 8 1 NULL 0 0\r\n"
+                    "vo v1\r\n一行目\r\nret\r\n");
+        ASSERT_TRUE(Load("main"));
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(script_->Step());  // the message starts the voice
+        ASSERT_TRUE(voice->IsPlaying());
+        ASSERT_EQ(voice->AppliedVolume(), 255);
+        InputSet(kInputDecide);
+        ASSERT_TRUE(script_->Step());  // ret, ended by the click
+        ASSERT_TRUE(g_message.newPage);
+        frames(6);
+        if (next) {
+            EXPECT_TRUE(voice->IsPlaying());
+            EXPECT_EQ(voice->AppliedVolume(), 255);
+        } else {
+            // Half way down, and silent (released) within 14 frames.
+            EXPECT_GT(voice->AppliedVolume(), 60);
+            EXPECT_LT(voice->AppliedVolume(), 180);
+        }
+        frames(8);
+        if (next) {
+            EXPECT_TRUE(voice->IsPlaying());
+            EXPECT_EQ(voice->AppliedVolume(), 255);
+            // The load screen fades it all the same.
+            g_screenPick.save = false;
+            g_screenPick.slot = 1;  // an empty slot: nothing is loaded
+            EXPECT_FALSE(RunSaveLoadScreen(*script_, false));
+            frames(14);
+        }
+        EXPECT_FALSE(voice->Loaded());
+        EXPECT_FALSE(voice->IsPlaying());
+        voice->Release();
+    }
+    // A voice played softer than [Volume] Voice fades from its own level,
+    // never louder.
+    g_config.voiceNext = false;
+    for (int& v : g_config.charaVolume) v = 99;  // (99 + 1) * 255 / 256 = 99
+    ASSERT_TRUE(Load("main"));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(script_->Step());
+    ASSERT_EQ(voice->AppliedVolume(), 99);
+    InputSet(kInputDecide);
+    ASSERT_TRUE(script_->Step());
+    for (int i = 0; i < 8 && voice->Loaded(); ++i) {
+        frames(1);
+        EXPECT_LE(voice->AppliedVolume(), 99);
+    }
+    EXPECT_FALSE(voice->Loaded());
 }
 
 TEST_F(TextServiceTest, FontChangeRequestRemakesTheFontsInThePoll) {
