@@ -1,5 +1,6 @@
 // A downloaded game folder may hold a folder or a FIFO where the engine
-// expects a file: seen from outside, through headless runs.
+// expects a file, and crashes leave temporary files beside the saves: seen
+// from outside, through headless runs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,4 +85,51 @@ TEST(SpecialFiles, AFolderOrAFifoActsAsAMissingFile) {
             EXPECT_TRUE(o.record == missing.record) << "the game went on otherwise";
         }
     }
+}
+
+// Temporary files a killed save left beside the saves, in the game folder
+// and in the user's data folder, are removed at the next start; a file that
+// only looks like one is not the program's and stays.
+TEST(SpecialFiles, StaleTemporariesOfThePlayersFilesAreRemovedAtStart) {
+    TempDir root, data;
+    MakeGame(root, "Z=1\n", "");
+    const std::string userFolder = data / "talex/game";
+    const std::vector<std::string> ours = {
+        ".Save001.dat.Ab3xYz", ".Save700.dat.000000", ".SaveXXX.dat.q1W2e3", ".talex.ini.ZZZZZZ",
+        ".Save012s.bmp.a1b2c3", ".Save012b.bmp.a1b2c3", ".save002.DAT.k9k9k9"};
+    const std::vector<std::string> foreign = {
+        "Save001.dat.Ab3xYz",    // no leading dot
+        ".Save001.dat.Ab3xY",    // five letters
+        ".Save001.dat.Ab3x-z",   // not a letter or digit
+        ".Save001.dat.bak",      // a player's backup
+        ".Save1.dat.Ab3xYz",     // not a save's name
+        ".notes.txt.Ab3xYz",     // not the program's file
+        ".Save001.dat.Ab3xYz.x", // something else again
+        ".scr.dat.Ab3xYz"};      // the game's data, which the program never writes
+    for (const std::string& where : {std::string("game/"), std::string()}) {
+        for (const std::string& n : ours) {
+            if (where.empty()) data.Write("talex/game/" + n, "partial");
+            else root.Write(where + n, "partial");
+        }
+        for (const std::string& n : foreign) {
+            if (where.empty()) data.Write("talex/game/" + n, "keep");
+            else root.Write(where + n, "keep");
+        }
+    }
+    // A link with one of our names is not followed, nor removed.
+    root.Write("victim", "precious");
+    ASSERT_EQ(symlink((root / "victim").c_str(), (root / "game/.Save003.dat.L1nk00").c_str()), 0);
+    RunResult r = RunTalex({"--game", root / "game"}, "XDG_DATA_HOME=" + ShellQuote(data.path()));
+    EXPECT_EQ(r.exitCode, 0) << r.All();
+    for (const std::string& n : ours) {
+        EXPECT_FALSE(root.Exists("game/" + n)) << n;
+        EXPECT_FALSE(data.Exists("talex/game/" + n)) << n;
+    }
+    for (const std::string& n : foreign) {
+        EXPECT_EQ(root.Read("game/" + n), "keep") << n;
+        EXPECT_EQ(data.Read("talex/game/" + n), "keep") << n;
+    }
+    EXPECT_EQ(root.Read("victim"), "precious");
+    struct stat st;
+    EXPECT_EQ(lstat((root / "game/.Save003.dat.L1nk00").c_str(), &st), 0);
 }
