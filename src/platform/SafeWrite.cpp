@@ -91,6 +91,16 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
     return true;
 }
 
+int CreateFreshFile(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 bool IsTemporaryName(std::string_view entry, const std::function<bool(std::string_view)>& isTarget) {
     // "." + the target's name + "." + the six letters or digits mkstemp chose.
     constexpr size_t kSuffix = 7;

@@ -19,6 +19,13 @@ inline bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
     return WriteFileAtomic(path, bytes.data(), bytes.size());
 }
 
+// Creates `path` anew for a file written as it goes (a trace): whatever is
+// at the name (a file, a link, a FIFO) is removed first, never followed or
+// opened, and the new file is created exclusively, so nothing planted at
+// the name between the two is written through either. Answers the
+// descriptor, or -1 (a folder at the name, a folder that cannot be written).
+int CreateFreshFile(const std::string& path);
+
 // Whether a folder entry is a temporary file WriteFileAtomic makes for a
 // target whose name `isTarget` accepts.
 bool IsTemporaryName(std::string_view entry, const std::function<bool(std::string_view)>& isTarget);

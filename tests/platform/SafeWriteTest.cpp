@@ -83,3 +83,23 @@ TEST(SafeWrite, OnlyTemporariesNoWriterHoldsAreRemoved) {
     ASSERT_TRUE(WriteFileAtomic(dir / "Save001.dat", std::string("whole")));
     EXPECT_EQ(dir.Read("Save001.dat"), "whole");
 }
+
+TEST(SafeWrite, AFreshFileReplacesWhatWasAtItsName) {
+    TempDir dir, victim;
+    victim.Write("profile", "the player's own file\n");
+    ASSERT_EQ(symlink((victim / "profile").c_str(), (dir / "link").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+    dir.Write("old", "old contents");
+    for (const char* name : {"link", "fifo", "old", "new"}) {
+        SCOPED_TRACE(name);
+        int fd = CreateFreshFile(dir / name);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(write(fd, "x", 1), 1);
+        close(fd);
+        EXPECT_FALSE(IsLink(dir / name));
+        EXPECT_EQ(dir.Read(name), "x");
+    }
+    EXPECT_EQ(victim.Read("profile"), "the player's own file\n");
+    ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
+    EXPECT_LT(CreateFreshFile(dir / "folder"), 0);
+}
