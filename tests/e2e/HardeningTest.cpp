@@ -122,6 +122,11 @@ std::pair<int, long> RunMeasured(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
+        // Under the address sanitizer freed memory waits in its quarantine
+        // and would count as held; without it the size is what the run holds.
+        const char* asan = getenv("ASAN_OPTIONS");
+        std::string options = std::string(asan ? asan : "") + ":quarantine_size_mb=0";
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0), dup2(null, 1), dup2(null, 2);
         execvp(argv[0], argv.data());
