@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <string_view>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "app/ConfigFile.h"
 #include "files/ArcFile.h"

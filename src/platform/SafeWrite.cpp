@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -108,7 +107,7 @@ bool IsTemporaryName(std::string_view entry, const std::function<bool(std::strin
     std::string_view suffix = entry.substr(entry.size() - kSuffix);
     if (suffix[0] != '.') return false;
     for (char c : suffix.substr(1))
-        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
     return isTarget(entry.substr(1, entry.size() - 1 - kSuffix));
 }
 
