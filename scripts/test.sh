@@ -11,4 +11,8 @@ unset DISPLAY || true
 scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$(nproc)" --timeout 300)
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTALEX_SANITIZE=ON
-(cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$(nproc)" --timeout 600)
+# Leaks are errors; what the font libraries keep for the life of the process
+# is named in the suppressions file.
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 \
+    LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0" \
+    ctest --output-on-failure -j "$(nproc)" --timeout 600)

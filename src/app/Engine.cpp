@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "app/ConfigFile.h"
 #include "files/ArcFile.h"
@@ -19,6 +20,7 @@
 #include "platform/Host.h"
 #include "platform/Paths.h"
 #include "platform/PlayerFiles.h"
+#include "platform/SafeWrite.h"
 #include "script/Script.h"
 #include "sound/DS.h"
 #include "sound/SoundService.h"
@@ -48,6 +50,18 @@ void StartupBox(const std::string& text) {
 }
 
 bool IsOpenScript() { return EqualsNoCase(g_saveData.scriptName, "open"); }
+
+// The player's files, all written whole through a temporary beside them:
+// the settings, the read marks, "Save%03d.dat" and its thumbnails
+// "Save%03ds.bmp" and "Save%03db.bmp".
+bool IsPlayerFileName(std::string_view name, const std::string& iniName) {
+    if (EqualsNoCase(name, iniName) || EqualsNoCase(name, kReadListFile)) return true;
+    if (name.size() < 11 || !EqualsNoCase(name.substr(0, 4), "Save")) return false;
+    for (size_t i = 4; i < 7; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+    std::string_view rest = name.substr(7);
+    return EqualsNoCase(rest, ".dat") || EqualsNoCase(rest, "s.bmp") || EqualsNoCase(rest, "b.bmp");
+}
 }  // namespace
 
 Engine::Engine(Options options) : options_(std::move(options)) {
@@ -81,6 +95,14 @@ void Engine::Construct() {
             if (!folder.empty()) std::remove((folder + "/" + name).c_str());
         }
     }
+    // A save, the read marks, a thumbnail or the settings are written to a
+    // temporary file first; a crash or a kill in the middle leaves that
+    // behind. Each start removes those no running write holds, in both
+    // places the player's files may live, and nothing else.
+    auto isPlayerFile = [this](std::string_view name) { return IsPlayerFileName(name, options_.iniName); };
+    RemoveStaleTemporaries(options_.gameDir, isPlayerFile);
+    std::string folder = PlayerDataFolderOf(options_.gameDir);
+    if (!folder.empty()) RemoveStaleTemporaries(folder, isPlayerFile);
 }
 
 void Engine::Fatal(const std::string& message) {

@@ -3,10 +3,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "platform/Encoding.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeWrite.h"
 
 namespace talex {
@@ -23,11 +22,16 @@ std::string Trim(const std::string& s) {
 
 void IniFile::Load(const std::string& path) {
     lines_.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;
-    std::string raw;
+    // A settings file is a few kilobytes; a huge one is read as far as this.
+    constexpr size_t kMaxIniBytes = size_t(16) << 20;
+    std::string text;
+    if (ReadRegularFile(path, text, kMaxIniBytes) != FileRead::kOk) return;
     std::string section;
-    while (std::getline(in, raw)) {
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string raw = text.substr(at, end - at);
+        at = end + 1;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         Line line;
         line.text = raw;

@@ -5,6 +5,7 @@
 
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemError.h"
 
 namespace talex {
@@ -28,24 +29,15 @@ void ContentFile::Clear() {
 
 bool ContentFile::Load(const std::string& path) {
     Clear();
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
     std::string text;
-    char buf[65536];
-    size_t n;
     bool tooLarge = false;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        if (text.size() + n > kMaxFileBytes) {
-            tooLarge = true;
-            break;
-        }
-        text.append(buf, n);
-    }
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
-        problems_.push_back("the file cannot be read");
-        return false;
+    switch (ReadRegularFile(path, text, kMaxFileBytes, &tooLarge)) {
+        case FileRead::kOk: break;
+        case FileRead::kMissing: return false;
+        case FileRead::kNotRegular:
+        case FileRead::kError:
+            problems_.push_back("the file cannot be read");
+            return false;
     }
     if (tooLarge) {
         problems_.push_back("the file is larger than 1 MiB");

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 
 namespace talex {
 namespace {
@@ -30,17 +31,13 @@ bool CFile::Open(const std::string& name, int access) {
     std::string path = ResolveGamePath(name);
     if (path.empty()) return false;
     if (access == kRead) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Only a regular file is a file of the game: a folder, a FIFO or a
+        // device at the name is missing, and opening it never waits.
+        fd_ = OpenRegularFile(path);
         if (fd_ < 0) return false;
-        // A folder opens for reading here but is no file of the game.
-        struct stat st;
-        if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-            Close();
-            return false;
-        }
         posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
     } else if (access == kWrite) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        fd_ = OpenRegularFileForWriting(path);
         if (fd_ < 0) return false;
         posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     } else {

@@ -21,6 +21,8 @@ namespace talex {
 
 namespace {
 
+constexpr double kStatementsPerSecond = 1e6;
+
 // The output paths are the caller's own (UTF-8, any characters) and are
 // written as given.
 void DumpRecord(const std::string& path) {
@@ -78,7 +80,8 @@ int RunHeadless(int argc, char** argv) {
     cl.dumpRecord = absolute(cl.dumpRecord);
     cl.screenshot = absolute(cl.screenshot);
     cl.traceFile = absolute(cl.traceFile);
-    if (!cl.traceFile.empty()) StartTrace();
+    if (!cl.traceFile.empty() && !StartTrace(cl.traceFile))
+        std::fprintf(stderr, "talex: cannot write %s\n", cl.traceFile.c_str());
     cl.dumpAudio = absolute(cl.dumpAudio);
     cl.frameLog = absolute(cl.frameLog);
     g_composeEveryFrame = cl.composeEveryFrame;
@@ -93,6 +96,14 @@ int RunHeadless(int argc, char** argv) {
     opts.iniName = IniFileName();
     opts.args = cl.words;
     opts.maxSteps = cl.steps;
+    // A script that loops without waiting never moves the virtual clock, so
+    // --max-time also bounds the statements: a million for each second, far
+    // more than any script that waits for anything runs in that time, so a
+    // run that ends on the clock ends exactly where it did before.
+    if (cl.maxTime >= 0) {
+        long cap = static_cast<long>(cl.maxTime * kStatementsPerSecond);
+        if (opts.maxSteps < 0 || cap < opts.maxSteps) opts.maxSteps = cap;
+    }
     opts.gamepads = false;
     int code = 0;
     {
@@ -108,7 +119,7 @@ int RunHeadless(int argc, char** argv) {
             else
                 std::fprintf(stderr, "talex: no screen to write to %s\n", cl.screenshot.c_str());
         }
-        if (!cl.traceFile.empty() && !WriteFileAtomic(cl.traceFile, TakeTrace()))
+        if (!cl.traceFile.empty() && Tracing() && !EndTrace())
             std::fprintf(stderr, "talex: cannot write %s\n", cl.traceFile.c_str());
         if (!cl.frameLog.empty() && !WriteFileAtomic(cl.frameLog, host.FrameLog()))
             std::fprintf(stderr, "talex: cannot write %s\n", cl.frameLog.c_str());

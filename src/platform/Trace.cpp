@@ -1,29 +1,46 @@
 #include "platform/Trace.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/SafeWrite.h"
+
 namespace talex {
 
 namespace {
-bool g_tracing = false;
-std::string g_trace;
+std::FILE* g_trace = nullptr;
 }  // namespace
 
-void StartTrace() {
-    g_tracing = true;
-    g_trace.clear();
+bool StartTrace(const std::string& path) {
+    EndTrace();
+    int fd = CreateFreshFile(path);
+    if (fd < 0) return false;
+    g_trace = fdopen(fd, "w");
+    if (!g_trace) {
+        ::close(fd);
+        return false;
+    }
+    // A statement line is a few dozen bytes; a large buffer keeps a tight
+    // loop from making a system call every few lines.
+    std::setvbuf(g_trace, nullptr, _IOFBF, size_t(1) << 20);
+    return true;
 }
 
-bool Tracing() { return g_tracing; }
+bool Tracing() { return g_trace != nullptr; }
 
 void TraceLine(const std::string& line) {
-    if (!g_tracing) return;
-    g_trace += line;
-    g_trace += '\n';
+    if (!g_trace) return;
+    std::fwrite(line.data(), 1, line.size(), g_trace);
+    std::fputc('\n', g_trace);
 }
 
-std::string TakeTrace() {
-    std::string out;
-    out.swap(g_trace);
-    return out;
+bool EndTrace() {
+    if (!g_trace) return true;
+    bool ok = std::ferror(g_trace) == 0;
+    ok = std::fclose(g_trace) == 0 && ok;
+    g_trace = nullptr;
+    return ok;
 }
 
 }  // namespace talex

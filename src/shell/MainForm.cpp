@@ -27,7 +27,6 @@
 #include <QThread>
 #include <QWheelEvent>
 #include <ctime>
-#include <fstream>
 #include <iterator>
 
 #include "graphics/DIB.h"
@@ -36,6 +35,7 @@
 #include "platform/Encoding.h"
 #include "platform/Globals.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 #include "script/InputMask.h"
 #include "script/Script.h"
 #include "story/MessageWindow.h"
@@ -365,9 +365,14 @@ void TMainForm::ApplyConfiguredCursor() {
     if (g_config.mouseType == 0 || g_config.mouseName.empty()) return;
     // A Windows cursor file: an icon directory of type 2 whose first entry
     // carries the hot spot. A file that cannot be read keeps the arrow.
-    std::ifstream in(ResolveGamePath(g_config.mouseName), std::ios::binary);
-    if (!in) return;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The largest cursor an icon directory describes (256x256, 32 bits, with
+    // its mask) is far below this.
+    constexpr size_t kMaxCursorBytes = size_t(4) << 20;
+    std::string bytes;
+    bool tooLarge = false;
+    if (ReadRegularFile(ResolveGamePath(g_config.mouseName), bytes, kMaxCursorBytes, &tooLarge) !=
+            FileRead::kOk || tooLarge)
+        return;
     if (bytes.size() < 22) return;
     auto u16 = [&](size_t at) {
         return static_cast<int>(static_cast<unsigned char>(bytes[at]) |

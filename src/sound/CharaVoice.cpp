@@ -1,10 +1,11 @@
 #include "sound/CharaVoice.h"
 
-#include <fstream>
 #include <sstream>
 
+#include "files/ContentFile.h"
 #include "platform/Config.h"
 #include "platform/Encoding.h"
+#include "platform/RegularFile.h"
 
 namespace talex {
 
@@ -71,10 +72,13 @@ bool ParseCharaVoiceSection(const std::string& text, std::vector<CharaVoiceRow>&
 const std::vector<CharaVoiceRow>& CharaVoiceTable() {
     if (!g_read) {
         g_read = true;
-        std::ifstream in("content.ini", std::ios::binary);
-        std::stringstream ss;
-        if (in) ss << in.rdbuf();
-        if (!in || !ParseCharaVoiceSection(ss.str(), g_rows)) g_rows = BuiltInRows();
+        // The same limit as the other tables of the file: a larger one is
+        // refused whole.
+        std::string text;
+        bool tooLarge = false;
+        if (ReadRegularFile("content.ini", text, ContentFile::kMaxFileBytes, &tooLarge) != FileRead::kOk ||
+            tooLarge || !ParseCharaVoiceSection(text, g_rows))
+            g_rows = BuiltInRows();
     }
     return g_rows;
 }

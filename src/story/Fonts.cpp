@@ -1,6 +1,7 @@
 #include "story/Fonts.h"
 
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -10,6 +11,7 @@
 
 #include "platform/Encoding.h"
 #include "platform/Globals.h"
+#include "platform/RegularFile.h"
 
 namespace talex {
 
@@ -130,6 +132,11 @@ bool CFont::Open(const std::string& faceName, int style, int height) {
     ascent_ = height;
     int index = 0;
     if (!Library() || !ResolveFontFile(faceName, file_, index)) return false;
+    // The face file comes from the font configuration, which lists the
+    // player's own font folders too; FreeType would wait for ever on a FIFO.
+    int check = OpenRegularFile(file_);
+    if (check < 0) return false;
+    ::close(check);
     FT_Face face = nullptr;
     if (FT_New_Face(Library(), file_.c_str(), index, &face) != 0) return false;
     // The height is the cell (ascent plus descent), as a GDI font's is; for a

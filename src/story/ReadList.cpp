@@ -1,9 +1,9 @@
 // The read marks and the positions of every script's line identifiers.
-#include <fstream>
-#include <iterator>
+#include <string>
 
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeWrite.h"
 #include "record/List.h"
 
@@ -146,9 +146,11 @@ bool CReadList::Save(const std::string& file) const {
 
 bool CReadList::Load(const std::string& file) {
     Clear();
-    std::ifstream in(ResolveGamePath(file), std::ios::binary);
-    if (!in) return false;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The parser never reads further than this: every entry a key, its NUL,
+    // its marks and their end.
+    constexpr size_t kMaxBytes = size_t(kMaxEntries) * (255 + 1 + kMaxIds + 1);
+    std::string bytes;
+    if (ReadRegularFile(ResolveGamePath(file), bytes, kMaxBytes) != FileRead::kOk) return false;
     Parse(bytes);
     return true;
 }

@@ -4,10 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <memory>
 
 #include "graphics/DIB.h"
@@ -17,6 +17,7 @@
 #include "platform/Host.h"
 #include "platform/Paths.h"
 #include "platform/PlayerFiles.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeWrite.h"
 #include "platform/SystemError.h"
 #include "script/Script.h"
@@ -43,11 +44,11 @@ constexpr int kLastPersistent = 2020;
 constexpr int kFirstSystem = 2021;
 
 bool ReadWhole(const std::string& path, tagSAVE_DATA& out, bool& sizeOk) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.read(reinterpret_cast<char*>(&out), sizeof out);
-    sizeOk = in.gcount() == static_cast<std::streamsize>(sizeof out) &&
-             in.peek() == std::char_traits<char>::eof();
+    // One byte more than a record tells a longer file from a whole one.
+    std::string bytes;
+    if (ReadRegularFile(path, bytes, sizeof out + 1) != FileRead::kOk) return false;
+    sizeOk = bytes.size() == sizeof out;
+    std::memcpy(&out, bytes.data(), std::min(bytes.size(), sizeof out));
     return true;
 }
 

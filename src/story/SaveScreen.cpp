@@ -2,9 +2,11 @@
 // the menu), and the `flag_update` command.
 #include "story/SaveScreen.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
-#include <fstream>
 
 #include "graphics/DIB.h"
 #include "graphics/DIBSprite.h"
@@ -13,6 +15,7 @@
 #include "platform/Host.h"
 #include "platform/Paths.h"
 #include "platform/PlayerFiles.h"
+#include "platform/RegularFile.h"
 #include "script/Commands.h"
 #include "script/InputMask.h"
 #include "script/Script.h"
@@ -55,11 +58,12 @@ std::string CutAt(const std::string& text, size_t limit) {
 
 // Reads only the comment of a save file (the screen shows it as it is).
 bool ReadComment(int slot, std::string& comment) {
-    std::ifstream in(PlayerFileReadPath(SaveFileName(slot)), std::ios::binary);
-    if (!in) return false;
+    int fd = OpenRegularFile(PlayerFileReadPath(SaveFileName(slot)));
+    if (fd < 0) return false;
     char field[256] = {};
-    in.seekg(offsetof(tagSAVE_DATA, comment));
-    in.read(field, sizeof field);
+    // A short file leaves the rest of the field zero, as an empty comment.
+    if (pread(fd, field, sizeof field, offsetof(tagSAVE_DATA, comment)) < 0) field[0] = 0;
+    ::close(fd);
     comment.assign(field, strnlen(field, 128));
     return true;
 }

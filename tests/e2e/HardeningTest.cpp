@@ -1,7 +1,10 @@
 // What a downloaded game folder must never be able to do, and runs that
 // always end: seen from outside, through headless runs.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/Encoding.h"
@@ -105,4 +108,62 @@ TEST(Hardening, MaxTimeEndsALongWaitAndTheTraceShowsIt) {
     ASSERT_TRUE(g.Record(rec));
     EXPECT_EQ(g.Record(rec)->vars['Z' - 'A'], 0);
     EXPECT_EQ(RunTalex({"--game", g.dir, "--max-time", "soon"}).exitCode, 2);
+}
+
+namespace {
+
+// Runs the program headless without a shell between, answering its exit
+// code and the largest resident size it reached (kilobytes).
+std::pair<int, long> RunMeasured(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"timeout", "60", std::string(TALEX_BINARY_DIR) + "/talex", "--headless"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        // Under the address sanitizer freed memory waits in its quarantine
+        // and would count as held; without it the size is what the run holds.
+        const char* asan = getenv("ASAN_OPTIONS");
+        std::string options = std::string(asan ? asan : "") + ":quarantine_size_mb=0";
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0), dup2(null, 1), dup2(null, 2);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage use {};
+    wait4(pid, &status, 0, &use);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, use.ru_maxrss};
+}
+
+}  // namespace
+
+// A script that loops without waiting never moves the virtual clock; the
+// time limit still ends it, after a million statements for each second,
+// and its trace goes to the file as it is made.
+TEST(Hardening, MaxTimeEndsALoopThatNeverWaits) {
+    Game g;
+    g.Script("open", "@top\nA=A+1\ngoto top\n");
+    const std::vector<std::string> base = {"--game", g.dir, "--max-time", "1", "--dump-record",
+                                           g.root / "rec.bin", "OpenDebugMode"};
+    auto [code, plainKb] = RunMeasured(base);
+    ASSERT_EQ(code, 0) << "124: the run did not end";
+    std::string rec = g.root.Read("rec.bin");
+    ASSERT_TRUE(g.Record(rec));
+    // A turn is two statements: `goto` goes on after its label.
+    EXPECT_EQ(g.Record(rec)->vars[0], 500000);
+
+    std::vector<std::string> traced = base;
+    traced.insert(traced.end(), {"--trace", g.root / "trace.txt"});
+    auto [tracedCode, tracedKb] = RunMeasured(traced);
+    ASSERT_EQ(tracedCode, 0);
+    std::string trace = g.root.Read("trace.txt");
+    size_t lines = 0;
+    for (char c : trace) lines += c == '\n';
+    EXPECT_EQ(lines, 1000000u);
+    EXPECT_EQ(trace.substr(trace.size() - 18), "\n0 open (2) A=A+1\n");
+    // Held in memory, the trace's 17 MB would show in the run's size.
+    EXPECT_LT(tracedKb - plainKb, 8 * 1024) << "plain " << plainKb << " kB, traced " << tracedKb << " kB";
 }

@@ -1,6 +1,8 @@
 // Whole-file writes: a link planted at the name is replaced, never written
 // through, and a failed write leaves the old file.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,4 +55,51 @@ TEST(SafeWrite, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     mode_t mask = umask(0);
     umask(mask);
     EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+}
+
+TEST(SafeWrite, OnlyTemporariesNoWriterHoldsAreRemoved) {
+    TempDir dir;
+    auto isSave = [](std::string_view n) { return n == "Save001.dat"; };
+    dir.Write(".Save001.dat.aaaaaa", "left by a crash");
+    dir.Write(".Save001.dat.bbbbbb", "being written");
+    dir.Write(".Save002.dat.aaaaaa", "a target not named");
+    dir.Write(".Save001.dat.aaaaa", "five letters");
+    ASSERT_EQ(mkdir((dir / ".Save001.dat.cccccc").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((dir / ".Save001.dat.dddddd").c_str(), 0644), 0);
+    // A writer holds the lock on its temporary until the rename.
+    int writer = open((dir / ".Save001.dat.bbbbbb").c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(flock(writer, LOCK_EX), 0);
+    EXPECT_EQ(RemoveStaleTemporaries(dir.path(), isSave), 1);
+    EXPECT_FALSE(dir.Exists(".Save001.dat.aaaaaa"));
+    for (const char* kept : {".Save001.dat.bbbbbb", ".Save002.dat.aaaaaa", ".Save001.dat.aaaaa",
+                             ".Save001.dat.cccccc", ".Save001.dat.dddddd"})
+        EXPECT_TRUE(dir.Exists(kept)) << kept;
+    close(writer);
+    // Once its writer is gone, it is stale too.
+    EXPECT_EQ(RemoveStaleTemporaries(dir.path(), isSave), 1);
+    EXPECT_FALSE(dir.Exists(".Save001.dat.bbbbbb"));
+    // A write in progress elsewhere does not stop this one.
+    ASSERT_TRUE(WriteFileAtomic(dir / "Save001.dat", std::string("whole")));
+    EXPECT_EQ(dir.Read("Save001.dat"), "whole");
+}
+
+TEST(SafeWrite, AFreshFileReplacesWhatWasAtItsName) {
+    TempDir dir, victim;
+    victim.Write("profile", "the player's own file\n");
+    ASSERT_EQ(symlink((victim / "profile").c_str(), (dir / "link").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+    dir.Write("old", "old contents");
+    for (const char* name : {"link", "fifo", "old", "new"}) {
+        SCOPED_TRACE(name);
+        int fd = CreateFreshFile(dir / name);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(write(fd, "x", 1), 1);
+        close(fd);
+        EXPECT_FALSE(IsLink(dir / name));
+        EXPECT_EQ(dir.Read(name), "x");
+    }
+    EXPECT_EQ(victim.Read("profile"), "the player's own file\n");
+    ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
+    EXPECT_LT(CreateFreshFile(dir / "folder"), 0);
 }

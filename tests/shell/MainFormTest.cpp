@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <chrono>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "graphics/DIB.h"
 #include "platform/Globals.h"
@@ -171,6 +173,11 @@ TEST_F(MainFormTest, ConfiguredCursorFile) {
     dir_.Write("wav.dat", std::string(16, '\0'));
     dir_.Write("scr/open.scr", "N; title\r\n");
     dir_.Write("Pointer.cur", CursorFile());
+    // Neither a folder nor a FIFO is a cursor file; the FIFO would make the
+    // read wait for a writer, and the alarm ends a test that hangs.
+    ASSERT_EQ(mkdir((dir_ / "Folder.cur").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((dir_ / "Pipe.cur").c_str(), 0644), 0);
+    alarm(60);
     const struct {
         const char* ini;
         bool custom;
@@ -179,6 +186,8 @@ TEST_F(MainFormTest, ConfiguredCursorFile) {
         {"[Mouse]\r\nType=0\r\nName=Pointer.cur\r\n", false},
         {"[Mouse]\r\nType=1\r\nName=\r\n", false},
         {"[Mouse]\r\nType=1\r\nName=missing.cur\r\n", false},
+        {"[Mouse]\r\nType=1\r\nName=Folder.cur\r\n", false},
+        {"[Mouse]\r\nType=1\r\nName=Pipe.cur\r\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ini);
@@ -193,6 +202,7 @@ TEST_F(MainFormTest, ConfiguredCursorFile) {
         }
         form_->engine().Destroy();
     }
+    alarm(0);
 }
 
 TEST_F(MainFormTest, KeysAndButtonsSetInputBits) {

@@ -37,9 +37,11 @@ inline std::string ShellQuote(const std::string& s) {
     return q + "'";
 }
 
-inline RunResult RunTalex(const std::vector<std::string>& args, const std::string& env = "") {
+// A run that outlives `timeoutSeconds` is ended (exit code 124 from timeout).
+inline RunResult RunTalex(const std::vector<std::string>& args, const std::string& env = "",
+                          int timeoutSeconds = 120) {
     std::string errFile = "/tmp/talex-run-" + std::to_string(getpid()) + ".err";
-    std::string cmd = env + " timeout 120 " + ShellQuote(std::string(TALEX_BINARY_DIR) + "/talex") + " --headless";
+    std::string cmd = env + " timeout " + std::to_string(timeoutSeconds) + " " + ShellQuote(std::string(TALEX_BINARY_DIR) + "/talex") + " --headless";
     for (const auto& a : args) cmd += " " + ShellQuote(a);
     cmd += " </dev/null >/dev/null 2>" + ShellQuote(errFile);
     int status = std::system(cmd.c_str());
