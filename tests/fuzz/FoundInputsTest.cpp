@@ -12,6 +12,7 @@
 #include "ContentChecks.h"
 #include "FuzzChecks.h"
 #include "PackChecks.h"
+#include "SaveChecks.h"
 
 namespace talex::test {
 namespace {
@@ -31,6 +32,7 @@ const Target kTargets[] = {
     {"fuzz_pack_create", fuzz::CheckPackCreate},
     {"fuzz_pack_extract", fuzz::CheckPackExtract},
     {"fuzz_content", fuzz::CheckContent},
+    {"fuzz_save", fuzz::CheckSave},
 };
 
 std::vector<std::filesystem::path> Inputs(const std::string& target) {
