@@ -36,6 +36,15 @@ public:
     }
     int Waits() const { return waits_; }
 
+    // A player who clicks on and on: every look at the window's messages
+    // finds a click, so that (with the setting that lets a click cut
+    // effects) fades and other effects end at their first frame: each frame
+    // composes the whole screen.
+    bool clickAlways = false;
+    void PumpMessages() override {
+        if (clickAlways) Press(kInputDecide);
+    }
+
     void OnPlayerWait(PlayerWait kind) override {
         if (kind == PlayerWait::Idle || ++waits_ > maxWaits_) {
             g_main.quit = true;

@@ -13,6 +13,7 @@
 #include "FuzzChecks.h"
 #include "PackChecks.h"
 #include "SaveChecks.h"
+#include "ScriptChecks.h"
 
 namespace talex::test {
 namespace {
@@ -33,6 +34,7 @@ const Target kTargets[] = {
     {"fuzz_pack_extract", fuzz::CheckPackExtract},
     {"fuzz_content", fuzz::CheckContent},
     {"fuzz_save", fuzz::CheckSave},
+    {"fuzz_script", fuzz::CheckScript},
 };
 
 std::vector<std::filesystem::path> Inputs(const std::string& target) {
