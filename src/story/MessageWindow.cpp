@@ -428,8 +428,8 @@ bool CScript::CmdAutoRet(const CommandRow& row) {
 
 bool CScript::CmdMoji(const CommandRow&) {
     SkipWord();
-    int v = Evaluate(TakeToken());
-    int code = v - 1;
+    // A failed expression answers the lowest int: one less is out of range too.
+    const int64_t code = int64_t(Evaluate(TakeToken())) - 1;
     record_->flags[kFlagSizeCode] = static_cast<uint8_t>(code < 0 || code > 255 ? 0 : code);
     SetMessageFontSize(record_->flags[kFlagSizeCode]);
     return true;
