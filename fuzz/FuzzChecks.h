@@ -172,7 +172,8 @@ inline std::string CheckIni(const uint8_t* data, size_t size) {
 
 // Any bytes as the input of a headless run. Every number an event holds is
 // the number its line gives, and the events written back as input lines read
-// back as the same events.
+// back as the same events. The switch names every kind of event without a
+// default, so a kind added to the reader and missed here is a warning.
 inline std::string DescribeEvent(const InputEvent& e) {
     switch (e.kind) {
         case InputEvent::Click:
@@ -192,6 +193,10 @@ inline std::string DescribeEvent(const InputEvent& e) {
         case InputEvent::Text: return "text " + Cp932ToUtf8(e.text);
         case InputEvent::Menu: return "menu " + e.name;
         case InputEvent::Close: return "close";
+        case InputEvent::Popup: return "popup";
+        case InputEvent::Pad: return "pad " + e.name;
+        case InputEvent::Save: return "save " + std::to_string(e.x);
+        case InputEvent::Load: return "load " + std::to_string(e.x);
     }
     return "?";
 }
@@ -221,6 +226,8 @@ inline std::string CheckHeadlessInput(const uint8_t* data, size_t size) {
             numbers = {e.x, e.y};
         else if (e.kind == InputEvent::Wait)
             numbers = {e.ms};
+        else if (e.kind == InputEvent::Save || e.kind == InputEvent::Load)
+            numbers = {e.x};
         for (size_t i = 0; i < numbers.size(); ++i) {
             errno = 0;
             long long given = std::strtoll(w[1 + i].c_str(), nullptr, 10);

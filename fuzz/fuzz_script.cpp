@@ -1,48 +1,30 @@
-// Any bytes as a script: load it (plain or scrambled) and run up to 2000
-// statements. Waits end quickly because the clock leaps on every reading.
-#include <unistd.h>
-
+// Any bytes as a script, run with a player who clicks on (see ScriptChecks.h,
+// shared with the tests of the inputs found). The demo's scripts, converted
+// as the build converts them, are the starting inputs:
+//   build-fuzz/fuzz/fuzz_script fuzz/corpus-script build-fuzz/demo-src/scr -dict=fuzz/fuzz_script.dict
+// With TALEX_FUZZ_SCRIPT_REPORT set, each run says how far it got.
 #include <cstdint>
 #include <cstdio>
-#include <string>
+#include <cstdlib>
 
-#include "platform/Globals.h"
-#include "platform/QuietHost.h"
-#include "script/Script.h"
-#include "record/SaveData.h"
+#include "ScriptChecks.h"
 
-namespace {
+// Fontconfig keeps its configuration for the life of the process (a script
+// may change the font).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
-using namespace talex;
-
-
-QuietHost g_host;
-std::string g_path;
-
-}  // namespace
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The host of everything outside a run (the run installs its player).
+    static talex::QuietHost quiet;
+    quiet.Install();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (g_path.empty()) {
-        g_host.tickStep = 1u << 30;
-        g_host.Install();
-        g_path = "/tmp/talex-fuzz-script-" + std::to_string(getpid()) + ".scr";
-    }
-    FILE* f = std::fopen(g_path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-
-    FreshRecord(g_saveData);
-    g_reportScriptEnd = true;
-    g_ignoreBranches = size > 0 && (data[0] & 1);
-    g_defineList.Clear();
-    g_unlockList.Clear();
-    g_readList.Clear();
-    g_main = MainState();
-    CScript script;
-    if (script.LoadScript(g_path, &g_saveData, true)) {
-        for (int i = 0; i < 2000 && script.Step(); ++i) {
-        }
-    }
+    static const bool report = std::getenv("TALEX_FUZZ_SCRIPT_REPORT") != nullptr;
+    talex::fuzz::ScriptRun run = talex::fuzz::RunFuzzScript(data, size);
+    if (report)
+        std::fprintf(stderr, "fuzz_script: %d statements, %d waits for the player, %s\n",
+                     run.statements, run.waits, run.ended ? "ended" : "cut at a bound");
     return 0;
 }

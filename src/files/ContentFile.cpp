@@ -147,6 +147,12 @@ const std::vector<ContentFile::Row>* ContentFile::Section(std::string_view name)
     return nullptr;
 }
 
+std::vector<std::string> ContentFile::SectionNames() const {
+    std::vector<std::string> names;
+    for (const Table& t : tables_) names.push_back(t.name);
+    return names;
+}
+
 const ContentFile& GameContent() {
     if (!g_content) {
         g_content = std::make_unique<ContentFile>();

@@ -45,6 +45,9 @@ public:
     // section that is present but empty answers an empty table: it replaces
     // the default with nothing).
     const std::vector<Row>* Section(std::string_view name) const;
+    // The names of the sections read, in the order they first appear (the
+    // first spelling of names that differ only in case).
+    std::vector<std::string> SectionNames() const;
     // What could not be read, one line per problem ("line 7: ..."); empty
     // when everything was read.
     const std::vector<std::string>& Problems() const { return problems_; }

@@ -323,8 +323,12 @@ void CScript::ShowMessageLine(uint32_t colour) {
     int originX = r.window.x + r.window.textDx;
     std::string text = g_message.line;
     if (g_message.penX != originX) {
-        // A message after `key` continues the line the last one began.
-        int n = (g_message.penX - originX) / 28 - (g_message.indentColumn != -1 ? 1 : 0);
+        // A message after `key` continues the line the last one began. The
+        // line has used the window's columns at most, also when the window
+        // has moved since (the pen then lies far from its origin).
+        const int64_t used = (int64_t(g_message.penX) - originX) / 28;
+        const int most = std::clamp(r.window.columns, 0, int(MessageState::kLineSize / 2));
+        int n = int(std::clamp<int64_t>(used, 0, most)) - (g_message.indentColumn != -1 ? 1 : 0);
         std::string prefix;
         for (int i = 0; i < n; ++i) prefix += Sj("　");
         text = prefix + text;
@@ -428,8 +432,8 @@ bool CScript::CmdAutoRet(const CommandRow& row) {
 
 bool CScript::CmdMoji(const CommandRow&) {
     SkipWord();
-    int v = Evaluate(TakeToken());
-    int code = v - 1;
+    // A failed expression answers the lowest int: one less is out of range too.
+    const int64_t code = int64_t(Evaluate(TakeToken())) - 1;
     record_->flags[kFlagSizeCode] = static_cast<uint8_t>(code < 0 || code > 255 ? 0 : code);
     SetMessageFontSize(record_->flags[kFlagSizeCode]);
     return true;

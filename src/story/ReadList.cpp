@@ -135,6 +135,8 @@ void CReadList::Parse(const std::string& bytes) {
             if (m == 0xFF) break;
             e->marks[e->registered++] = m;
         }
+        // A full entry ends with its 0xFF too: it is not the next key's.
+        if (e->registered == kMaxIds && i < n && static_cast<uint8_t>(bytes[i]) == 0xFF) ++i;
     }
     cursor_ = 0;
 }

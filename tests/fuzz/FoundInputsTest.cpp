@@ -1,7 +1,7 @@
 // Every input the fuzz targets found a fault with, run again through the same
-// checks (fuzz/FuzzChecks.h, fuzz/PackChecks.h): each must now go through
-// cleanly. The inputs lie in tests/data/fuzz/<target>/, one file each; those
-// named clean-* found nothing but take a check through its main paths.
+// checks (fuzz/*Checks.h): each must now go through cleanly. The inputs lie
+// in tests/data/fuzz/<target>/, one file each; those named clean-* found
+// nothing but take a check through its main paths.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +9,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "ContentChecks.h"
 #include "FuzzChecks.h"
 #include "PackChecks.h"
+#include "SaveChecks.h"
+#include "ScriptChecks.h"
 
 namespace talex::test {
 namespace {
@@ -29,6 +32,9 @@ const Target kTargets[] = {
     {"fuzz_game_path", fuzz::CheckGamePath},
     {"fuzz_pack_create", fuzz::CheckPackCreate},
     {"fuzz_pack_extract", fuzz::CheckPackExtract},
+    {"fuzz_content", fuzz::CheckContent},
+    {"fuzz_save", fuzz::CheckSave},
+    {"fuzz_script", fuzz::CheckScript},
 };
 
 std::vector<std::filesystem::path> Inputs(const std::string& target) {

@@ -139,3 +139,29 @@ TEST(Random, ThirtyOneBitsAndRepeatable) {
     talex::SeedRandom(12345);
     EXPECT_EQ(talex::NextRandom(), first);
 }
+
+#include "record/List.h"
+
+// The read marks file as it is written and read again: a script whose every
+// identifier (4096) is registered ends its record with the same 0xFF as any
+// other, and the script after it keeps its own name and marks.
+TEST(ReadMarks, FullEntriesReadBackAsWritten) {
+    const struct {
+        const char* what;
+        int firstCount;  // identifiers of the first script, all marked
+    } cases[] = {{"an entry of one identifier", 1},
+                 {"an entry one short of full", CReadList::kMaxIds - 1},
+                 {"a full entry", CReadList::kMaxIds}};
+    for (const auto& c : cases) {
+        std::string file = std::string("scr\\a.scr") + '\0' + std::string(c.firstCount, '\1') +
+                           '\xFF' + "scr\\b.scr" + '\0' + std::string("\1\0\1", 3) + '\xFF';
+        CReadList marks;
+        marks.Parse(file);
+        EXPECT_EQ(marks.Count(), 2) << c.what;
+        EXPECT_EQ(marks.Registered("scr\\a.scr"), c.firstCount) << c.what;
+        EXPECT_EQ(marks.Registered("scr\\b.scr"), 3) << c.what;
+        EXPECT_TRUE(marks.IsRead("scr\\b.scr", 2, false)) << c.what;
+        EXPECT_EQ(marks.ReadCount(), c.firstCount + 2) << c.what;
+        EXPECT_TRUE(marks.Serialize() == file) << c.what;
+    }
+}

@@ -327,6 +327,30 @@ TEST_F(TextTest, SkipModeStopsAtUnreadText) {
     EXPECT_FALSE(script_->SkipMode());
 }
 
+// A message after `key` is indented by the columns its line has used; when
+// the window was moved far to the left in between, those columns are the
+// window's at most (they were millions, and the engine stalled building them).
+TEST_F(TextTest, ContinuedLineAfterTheWindowMovedStaysWithinTheWindow) {
+    const struct {
+        const char* x;
+        size_t widest;  // bytes of the message sprite's text at most
+    } cases[] = {{"0", 2 * 3 + 5}, {"-100000", 2 * 20 + 5}, {"-2000000000", 2 * 20 + 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        WriteScript("main", std::string(kWindows) + "一行目\r\nkey\r\nwindow 0 " + c.x +
+                                " 400 0 0 10 10 20 3 NULL 0 0\r\n続き\r\nret\r\n");
+        ASSERT_TRUE(Load("main"));
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(script_->Step());  // up to the first line
+        InputSet(kInputDecide);
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(script_->Step());  // key, window, the line
+        ASSERT_TRUE(g_sprites[kSlotMessage]->IsText());
+        const std::string& text = g_sprites[kSlotMessage]->Text();
+        EXPECT_LE(text.size(), c.widest);
+        EXPECT_NE(text.find(Sj("続き")), std::string::npos);
+        g_inputPressed = 0;
+    }
+}
+
 }  // namespace
 }  // namespace talex::test
 
