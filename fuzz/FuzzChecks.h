@@ -6,6 +6,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,10 @@ namespace talex::fuzz {
 // A folder of this process's own, emptied before each input and removed when
 // the process ends. It lies in memory where it can: the engine syncs every
 // file it writes, which on a disk would cost the fuzzer most of its time.
+// Its name carries the process id: a process that crashed or was killed
+// (every finding, and every job of a fork-mode run that ends so) leaves its
+// folder behind, and the next one removes the folders of processes gone,
+// so that long runs do not fill the memory with old saves.
 class ScratchFolder {
 public:
     explicit ScratchFolder(const char* what) {
@@ -45,7 +50,9 @@ public:
                                    access("/dev/shm", W_OK) == 0
                                ? "/dev/shm"
                                : "/tmp";
-        std::string tmpl = base + "/talex-fuzz-" + what + "-XXXXXX";
+        RemoveLeftOvers(base);
+        std::string tmpl =
+            base + "/talex-fuzz-" + what + "-" + std::to_string(getpid()) + "-XXXXXX";
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back('\0');
         if (!mkdtemp(buf.data())) std::abort();
@@ -86,6 +93,22 @@ public:
     }
 
 private:
+    // "talex-fuzz-<what>-<pid>-<random>" of a process that no longer runs.
+    static void RemoveLeftOvers(const std::string& base) {
+        for (const std::string& name : List(base)) {
+            if (name.rfind("talex-fuzz-", 0) != 0) continue;
+            size_t last = name.rfind('-');
+            size_t before = last == std::string::npos || last == 0 ? std::string::npos
+                                                                    : name.rfind('-', last - 1);
+            if (before == std::string::npos || last - before < 2) continue;
+            std::string digits = name.substr(before + 1, last - before - 1);
+            if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+                continue;
+            pid_t pid = static_cast<pid_t>(std::stol(digits));
+            if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) RemoveTree(base + "/" + name);
+        }
+    }
+
     std::string path_;
 };
 
