@@ -69,6 +69,10 @@ void ReadSystemData(tagSAVE_DATA& out) {
         FreshRecord(out);
         return;
     }
+    // The system data of an older version is still the player's progress,
+    // but the record it becomes is written back as every save: in this
+    // version, or no save written after it could be loaded again.
+    if (state == 3) out.version = kSaveVersion;
     if (state == 2) {
         ShowSystemError("SCRIPT", kSaveDamaged, Sj("セーブデータが壊れています"), name);
         std::string path = PlayerFileReadPath(name);

@@ -225,6 +225,22 @@ TEST_F(SaveTest, SystemDataMergesPersistentFlagsAndKeepsADamagedFileAside) {
     EXPECT_EQ(g_saveData.flags[2030], 4);
 }
 
+TEST_F(SaveTest, SystemDataOfAnOlderVersionLeavesLaterSavesLoadable) {
+    g_saveData.flags[1100] = 1;
+    g_saveData.version = kSaveVersion - 1;
+    g_saveData.checksum = RecordChecksum(g_saveData);
+    WriteRaw("Save000.dat", std::string(reinterpret_cast<const char*>(&g_saveData), sizeof g_saveData));
+
+    FreshRecord(g_saveData);
+    SystemLoad();
+    EXPECT_EQ(g_saveData.flags[1100], 1);  // the progress is kept
+    SystemSave();
+    ASSERT_TRUE(SaveSlot(2));
+    tagSAVE_DATA file;
+    EXPECT_EQ(ReadSaveFile(0, file), 0);
+    EXPECT_EQ(ReadSaveFile(2, file), 0);
+}
+
 TEST_F(SaveTest, ReadOnlyGameFolderKeepsPlayerFilesInTheUserDataFolder) {
     const std::string data = (dir_ / "xdg").string();
     setenv("XDG_DATA_HOME", data.c_str(), 1);
