@@ -468,6 +468,9 @@ void CDIBSprite::Blit(CDIBitmap& target, const Placement& p, int fromRow, int to
 }
 
 void CDIBSprite::Animate(bool onScreen) {
+    // The frame this composition drew; a frame chosen after it has yet to
+    // be drawn by the next one.
+    drawnFrame_ = frame_;
     // Animation advances only while the sprite is on screen.
     if (onScreen && animate_ && countdown_ > 0 && --countdown_ == 0) {
         countdown_ = frameDelay_;
@@ -479,6 +482,9 @@ void CDIBSprite::Animate(bool onScreen) {
 bool CDIBSprite::Active() const {
     if (!visible_ || !image_ || hasText_) return false;
     if (vx_ || vy_ || opacityStep_ || brightnessStep_) return true;
+    // A frame that the animation moved on to after the last composition
+    // (its last one, say, where it stops) is still to be shown.
+    if (frame_ != drawnFrame_) return true;
     // An animation shows a new frame from time to time unless it stopped
     // on its last one.
     return animate_ && countdown_ > 0 && frameCount_ > 1 && !(stopAtEnd_ && frame_ == frameCount_ - 1);

@@ -184,6 +184,7 @@ private:
     uint32_t textColour_ = 0;
     int textSize_ = 0;
     int frameCount_ = 1, frame_ = 0;
+    int drawnFrame_ = 0;  // the frame the last composition drew
     uint8_t stopAtEnd_ = 0;
     uint8_t animate_ = 1;
     int frameDelay_ = 1, countdown_ = 1;

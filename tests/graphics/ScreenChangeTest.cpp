@@ -128,6 +128,11 @@ TEST(ScreenChanges, OnlyChangedFramesAreComposedAndEveryShownFrameIsTheSame) {
         {72, [](CDIB&) { g_sprites[20]->StopAnimation(1); }, nullptr},
         {76, [](CDIB&) { g_sprites[20]->SetFrame(0); }, nullptr},
         {80, [](CDIB&) { g_sprites[20]->Release(); }, nullptr},
+        // An animation that stops on its last frame: that frame is shown too.
+        {84, [](CDIB&) {
+             Box(22, 40, 40, 4, 0xFF200000u, false);
+             g_sprites[22]->SetStopAtEnd(1);
+         }, nullptr},
     };
     const int frames = 200;  // ending on a long still stretch
     int composedEvery = 0, composedSaving = 0;
@@ -140,7 +145,7 @@ TEST(ScreenChanges, OnlyChangedFramesAreComposedAndEveryShownFrameIsTheSame) {
     // Still frames cost no new picture.
     EXPECT_LT(composedSaving, frames / 2);
     // Every change above shows: no two neighbouring steps look alike.
-    for (int at : {4, 6, 8, 10, 12, 32, 34, 36, 38, 42, 44, 45, 46, 50, 54, 58, 60, 76})
+    for (int at : {4, 6, 8, 10, 12, 32, 34, 36, 38, 42, 44, 45, 46, 50, 54, 58, 60, 76, 85, 86, 87})
         EXPECT_NE(every[at], every[at - 1]) << "frame " << at;
 }
 
