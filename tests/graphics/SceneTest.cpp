@@ -422,6 +422,30 @@ TEST_F(SceneTest, MissingPicturesAreReportedOrShownAsPlaceholders) {
     EXPECT_STREQ(Name(0), "nothing");
 }
 
+// The fades that come before a new picture wait for it to be found: a
+// missing one is reported and the scene stays as it was, unfaded.
+TEST_F(SceneTest, AMissingPictureLeavesTheSceneUnfaded) {
+    for (const char* command : {"bg1_fi nothing", "bg1_mi nothing", "bg nothing FADE_IN", "bg1 nothing",
+                                "ev1_fi nothing", "ev nothing MOSAIC_IN", "sp1_fi nothing",
+                                "sp 0 nothing FADE_IN", "sp2_fi nothing nowhere",
+                                "bg2_fi nothing nowhere", "bg3_fi nothing nowhere none"}) {
+        SCOPED_TRACE(command);
+        ResetSprites();
+        FreshRecord(g_saveData);
+        const size_t before = Errors().size();
+        EXPECT_EQ(PresentsOfLast("def_sp_center 350\nbg1_ red\nsp1_ girl", command), 0);
+        EXPECT_GT(Errors().size(), before);
+        if (Errors().size() > before) EXPECT_NE(ErrorText(before).find("cg\\no"), std::string::npos);
+        EXPECT_TRUE(g_sprites[0]->HasContent());
+        EXPECT_TRUE(g_sprites[10]->HasContent());
+        EXPECT_EQ(g_sprites[0]->Brightness(), 255);
+        EXPECT_EQ(g_sprites[0]->Mosaic(), 0);
+        EXPECT_EQ(g_sprites[10]->Opacity(), 255);
+        EXPECT_EQ(Pixel(5, 5), 0xC80000u);
+        EXPECT_EQ(Pixel(400, 590), 0x00FE00u);
+    }
+}
+
 TEST_F(SceneTest, DateDisplayMakesItsTextSprite) {
     // date_disp2 does not wait; date_disp waits for a click and consumes it.
     EXPECT_EQ(PresentsOfLast("", "date_disp2 30 40 %y"), 0);
