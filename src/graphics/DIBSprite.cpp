@@ -324,7 +324,7 @@ int32_t Moved(int32_t pos, int32_t v, int32_t target) {
 
 bool CDIBSprite::CoversTarget(int targetWidth, int targetHeight) const {
     if (!visible_ || hasText_ || !image_ || image_->UseAlpha() || grey_ || mosaic_ >= 16 ||
-        rotation_ != 0 || !static_cast<const CDIBitmap&>(*image_).Pixels(frame_))
+        rotation_ != 0 || opacity_ < 255 || !static_cast<const CDIBitmap&>(*image_).Pixels(frame_))
         return false;
     FrameBounds b = image_->Bounds(frame_);
     const int iw = image_->Width(), ih = image_->Height();
@@ -460,6 +460,11 @@ void CDIBSprite::Blit(CDIBitmap& target, const Placement& p, int fromRow, int to
         CopyGrey(dst, tw, src, cw, ch, iw);
     } else if (mosaic_ >= 16) {
         CopyMosaic(dst, tw, src, cw, ch, iw, n);
+    } else if (opacity_ < 255) {
+        // A picture without transparency fades as a whole (a background
+        // cross-fade from one BMP to another); brightness is not applied,
+        // as for a picture with transparency at an opacity.
+        if (opacity_ > 0) BlendOpacity(dst, tw, src, cw, ch, iw, opacity_);
     } else if (brightness_ == 255) {
         CopyPlain(dst, tw, src, cw, ch, iw);
     } else {

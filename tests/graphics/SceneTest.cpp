@@ -177,6 +177,9 @@ TEST_F(SceneTest, LevelsLetterboxAndFillGiveTheFormulaPixels) {
         {"bg1_ red\nmask 80 560\n", 5, 570, 0},
         {"bg1_ red\nflash 255 0 0\n", 5, 5, 0xFF0000},
         {"bg1_ blue\nflash 0 255 0\nflash -1 0 0\n", 5, 5, 0x0000C8},
+        // A background without transparency at an opacity mixes with the
+        // black below it, not with the frame before.
+        {"bg1_ red\nwait 0.1\nset_alpha 0 128\n", 5, 5, 0x640000},
         {"def_sp_center 0\nbg1_ blue\nsp1_ girl\nset_alpha 1 128\n", 5, 590, 0x007E64},
     };
     for (const Case& c : cases) {
@@ -270,6 +273,30 @@ TEST_F(SceneTest, CharacterCrossFadeMixesPicturesOfOneSize) {
     EXPECT_EQ(PresentsOfLast("", "sp1_cf tall"), 8);
     EXPECT_EQ(g_sprites[10]->Y(), 300);
     EXPECT_FALSE(g_sprites[11]->HasContent());
+}
+
+// Two backgrounds without transparency (BMP) cross-fade: the old one is
+// drawn over the new one at a falling opacity, so every frame between
+// them mixes the two.
+TEST_F(SceneTest, BackgroundsWithoutTransparencyCrossFade) {
+    std::vector<uint32_t> seen;
+    testHost().onPresent = [&](const PresentFrame& f) { seen.push_back(f.pixels[5 * 800 + 5] & 0xFFFFFF); };
+    EXPECT_EQ(PresentsOfLast("bg1_ red", "bg1_cf blue"), 16);
+    testHost().onPresent = nullptr;
+    ASSERT_EQ(seen.size(), 16u);
+    int mixed = 0;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int r = seen[i] >> 16, b = seen[i] & 255;
+        if (r > 0 && b > 0) ++mixed;
+        if (i == 0) continue;
+        EXPECT_LE(r, int(seen[i - 1] >> 16));    // red falls
+        EXPECT_GE(b, int(seen[i - 1] & 255));    // blue rises
+    }
+    EXPECT_EQ(mixed, 15);  // all but the first frame, the old one alone
+    // Then the new one alone.
+    EXPECT_EQ(Pixel(5, 5), 0x0000C8u);
+    EXPECT_FALSE(g_sprites[1]->HasContent());
 }
 
 TEST_F(SceneTest, CrossFadeRectMixesOnlyTheRectangle) {
