@@ -391,7 +391,13 @@ void CDIBSprite::Advance() {
     fade(opacity_, opacityStep_);
 }
 
-CDIBSprite::Placement CDIBSprite::Place(const CDIBitmap& target) const {
+CDIBSprite::Placement CDIBSprite::Place(const CDIBitmap& target) const { return PlaceAt(target, x_, y_); }
+
+CDIBSprite::Placement CDIBSprite::PlaceNext(const CDIBitmap& target) const {
+    return PlaceAt(target, Moved(x_, vx_, targetX_), Moved(y_, vy_, targetY_));
+}
+
+CDIBSprite::Placement CDIBSprite::PlaceAt(const CDIBitmap& target, int32_t x, int32_t y) const {
     // Placement of the frame's opaque bounds, clipped to the target.
     Placement p;
     if (!image_ || !static_cast<const CDIBitmap&>(*image_).Pixels(frame_)) return p;
@@ -403,7 +409,7 @@ CDIBSprite::Placement CDIBSprite::Place(const CDIBitmap& target) const {
     b.top = std::clamp(b.top, 0, ih);
     b.width = std::clamp(b.width, 0, iw - b.left);
     b.height = std::clamp(b.height, 0, ih - b.top);
-    int64_t dx = int64_t(x_ / 65536) + b.left, dy = int64_t(y_ / 65536) + b.top;
+    int64_t dx = int64_t(x / 65536) + b.left, dy = int64_t(y / 65536) + b.top;
     int64_t sx = b.left, sy = b.top, w = b.width, h = b.height;
     if (dx < 0) {
         sx -= dx;

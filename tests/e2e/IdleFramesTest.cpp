@@ -143,6 +143,7 @@ struct Case {
     const char* input;  // empty: --auto
     const char* ini;
     int pictures;       // at least this many different pictures
+    bool debug = false;  // in debug mode, with the read ratio over the screen
 };
 
 const Case kCases[] = {
@@ -277,6 +278,22 @@ const Case kCases[] = {
          "そして遠い山までよく見渡せた。\n"
          "ret\n",
      "key F1\nmenu MnSkip\n", "[Message]\r\nSpeed=2\r\n[Skip]\r\nWait=20\r\n", 40},
+    // In debug mode the read ratio stands over the screen and counts the
+    // messages read; each click reads one.
+    {"read ratio in debug mode",
+     std::string(kWindows) +
+         "sp1_ walk\n"
+         "vo yuk0001\n"
+         "msg2 ユキ\n"
+         "「おはよう。」\n"
+         "ret\n"
+         "vo yuk0001\n"
+         "川沿いの道はまっすぐに続いていた。\n"
+         "ret\n"
+         "vo yuk0001\n"
+         "そして遠い山までよく見渡せた。\n"
+         "ret\n",
+     "", "", 6, true},
     // The backlog browsed page by page and closed, then the save screen
     // and the load screen.
     {"backlog and the save screen",
@@ -305,8 +322,11 @@ class MovingThings : public testing::TestWithParam<Case> {};
 
 TEST_P(MovingThings, ShowTheSameFramesWithAndWithoutTheIdleSaving) {
     const Case& c = GetParam();
-    const Comparison r = CompareRuns(
-        [&c](const TempDir& dir) { return FixtureGame(dir, c.script, c.ini, c.input); });
+    const Comparison r = CompareRuns([&c](const TempDir& dir) {
+        std::vector<std::string> args = FixtureGame(dir, c.script, c.ini, c.input);
+        if (c.debug) args.push_back("OpenDebugMode");
+        return args;
+    });
     // The fixture did what it was written for: no picture was missing, and
     // the screen moved.
     for (const std::string& line : r.reports)
@@ -331,14 +351,20 @@ TEST(IdleFrames, DemoGameShowsTheSameFramesWithAndWithoutTheSaving) {
 
 TEST(IdleFrames, AStillWaitPresentsNoNewFrames) {
     // Two seconds of waiting with the dimming and the letterbox changed
-    // halfway; the run ends after the fifth statement.
-    const Comparison r = CompareRuns([](const TempDir& game) {
-        for (const char* a : {"scr.dat", "cg.dat", "wav.dat"}) game.Write(a, std::string(16, '\0'));
-        game.Write("scr/open.scr", "N\r\nwait 1\r\nF2035=2\r\nF2036=70\r\nF2021=40\r\nwait 1\r\n");
-        return std::vector<std::string>{"--game", game.path(), "--steps", "5"};
-    });
-    // About 120 frames, of which only the first few are new.
-    EXPECT_GT(r.kept, 100);
+    // halfway; the run ends after the fifth statement. In debug mode the
+    // read ratio stands over the screen, drawn again only when it changes.
+    for (bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "debug mode" : "");
+        const Comparison r = CompareRuns([debug](const TempDir& game) {
+            for (const char* a : {"scr.dat", "cg.dat", "wav.dat"}) game.Write(a, std::string(16, '\0'));
+            game.Write("scr/open.scr", "N\r\nwait 1\r\nF2035=2\r\nF2036=70\r\nF2021=40\r\nwait 1\r\n");
+            std::vector<std::string> args = {"--game", game.path(), "--steps", "5"};
+            if (debug) args.push_back("OpenDebugMode");
+            return args;
+        });
+        // About 120 frames, of which only the first few are new.
+        EXPECT_GT(r.kept, 100);
+    }
 }
 
 }  // namespace
