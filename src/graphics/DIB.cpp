@@ -65,6 +65,15 @@ ScreenRect ReachOf(const CDIBSprite& s, const ScreenRect& placed) {
     return placed;
 }
 
+// True when the first scene picture drawn covers the whole screen opaquely.
+bool SceneCoversScreen() {
+    for (int i = 0; i < 30 && g_sprites[i]; ++i) {
+        if (!g_sprites[i]->Visible() || !g_sprites[i]->HasContent()) continue;
+        return g_sprites[i]->CoversTarget(kScreenWidth, kScreenHeight);
+    }
+    return false;
+}
+
 }  // namespace
 
 bool CDIB::Create() {
@@ -147,12 +156,7 @@ bool CDIB::Compose() {
     }
     // The first picture drawn usually covers the whole screen opaquely;
     // only when it does not is the screen cleared before the scene.
-    bool covered = false;
-    for (int i = 0; i < 30 && g_sprites[i]; ++i) {
-        if (!g_sprites[i]->Visible() || !g_sprites[i]->HasContent()) continue;
-        covered = g_sprites[i]->CoversTarget(kScreenWidth, kScreenHeight);
-        break;
-    }
+    const bool covered = SceneCoversScreen();
     // Letterbox, in units of 8 rows; the bottom band only with a top band.
     const int top = g_saveData.flags[kFlagLetterboxTop];
     const int topRows = top != 0 ? std::min(top * 8, kScreenHeight) : 0;
@@ -259,12 +263,7 @@ bool CDIB::ComposeChanged() {
     // The same drawing as a whole composition, in the rectangle's rows and
     // columns only; every sprite ticks as it would.
     uint32_t* px = UncountedPixels(*back_, 0);
-    bool covered = false;
-    for (int i = 0; i < 30 && g_sprites[i]; ++i) {
-        if (!g_sprites[i]->Visible() || !g_sprites[i]->HasContent()) continue;
-        covered = g_sprites[i]->CoversTarget(kScreenWidth, kScreenHeight);
-        break;
-    }
+    const bool covered = SceneCoversScreen();
     struct Item {
         CDIBSprite* sprite;
         CDIBSprite::Placement placement;

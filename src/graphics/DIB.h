@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "graphics/DIBSprite.h"
 #include "graphics/DIBitmap.h"
 #include "record/SaveData.h"
 
@@ -132,7 +133,7 @@ private:
     ScreenRect overlay_;
     // Where each slot's sprite was drawn by the compositions that made the
     // back buffer (empty: not on screen); valid after a whole composition.
-    ScreenRect drawn_[260];
+    ScreenRect drawn_[kSpriteCount];
     bool drawnValid_ = false;
     // What the last composition was made from, besides the sprites.
     struct Inputs {
