@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+#include "graphics/DIBSprite.h"
 #include "graphics/DIBitmap.h"
 #include "record/SaveData.h"
 
@@ -23,6 +25,19 @@ constexpr int kFlagLetterboxBottom = 2036; // first row / 8 cleared at the botto
 // for comparing the two).
 extern bool g_composeEveryFrame;
 
+// A rectangle of the screen in pixels; empty when it has no area.
+struct ScreenRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool Empty() const { return w <= 0 || h <= 0; }
+    bool Meets(const ScreenRect& o) const {
+        return !Empty() && !o.Empty() && x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
+    }
+    // The smallest rectangle holding both.
+    ScreenRect With(const ScreenRect& o) const;
+    // The part inside the screen.
+    ScreenRect OnScreen() const;
+};
+
 class CDIB {
 public:
     CDIB() = default;
@@ -39,20 +54,22 @@ public:
     // Compose has its frame presented even when nothing else changed, and
     // the next Compose rebuilds it.
     CDIBitmap* BackBuffer() {
-        invalidated_ = presentPending_ = true;
+        invalidated_ = true;
+        PresentWhole();
         return back_.get();
     }
     const CDIBitmap* BackBuffer() const { return back_.get(); }
+    bool IsBackBuffer(const CDIBitmap* b) const { return b && b == back_.get(); }
 
     void SetWindowed(bool w) { windowed_ = w; }
     bool Windowed() const { return windowed_; }
     void SetShakeY(int v) {
-        presentPending_ |= v != shakeY_;
+        if (v != shakeY_) PresentWhole();
         shakeY_ = v;
     }
     int ShakeY() const { return shakeY_; }
     void SetShakeX(int v) {
-        presentPending_ |= v != shakeX_;
+        if (v != shakeX_) PresentWhole();
         shakeX_ = v;
     }
     int ShakeX() const { return shakeX_; }
@@ -67,17 +84,41 @@ public:
     // dimmed by the flags above), then the overlay slots 30-259. When
     // nothing drawn changed since the last composition (no sprite or
     // screen setter, no sprite in motion, the same flags, no Invalidate),
-    // the back buffer already holds this frame and is left alone.
+    // the back buffer already holds this frame and is left alone; when
+    // only sprites that change by themselves did (an animation, a motion,
+    // a fade step), only the rectangle they cover is rebuilt.
     bool Compose();
-    // Hands the finished back buffer to the window (a synchronous repaint);
-    // a frame already shown only keeps the pace of the display.
+    // The part of the back buffer the last Compose rebuilt: empty when it
+    // kept the frame, the whole screen when it composed all of it.
+    const ScreenRect& Composed() const { return composed_; }
+    // Hands the finished back buffer to the window (a synchronous repaint)
+    // with the part that changed since the last present; a frame already
+    // shown only keeps the pace of the display.
     void Present();
     // Something drawn changed outside the sprite and screen setters (pixels
     // written straight into a sprite's picture, say): the next redraw must
     // compose again even if no setter was called.
-    void Invalidate() { invalidated_ = presentPending_ = true; }
+    void Invalidate() {
+        invalidated_ = true;
+        PresentWhole();
+    }
+
+    // An area that its owner draws over every composed frame (the read
+    // ratio of debug mode). A composition that rebuilds part of it rebuilds
+    // all of it, and the owner draws again, with DrawOverComposed, whenever
+    // Composed() meets it. Empty: none.
+    void SetOverlayArea(const ScreenRect& area) { overlay_ = area.OnScreen(); }
+    // Draws over the frame just composed, inside the overlay area: what
+    // `draw` writes into the back buffer is part of that frame, and neither
+    // makes the next Compose start again nor counts as a change.
+    void DrawOverComposed(const std::function<void(CDIBitmap&)>& draw);
 
 private:
+    // Rebuilds only the rectangle of the sprites that change by themselves;
+    // false (nothing done) when the frame must be composed whole.
+    bool ComposeChanged();
+    void PresentWhole() { presentPending_ = pendingWhole_ = true; }
+
     std::unique_ptr<CDIBitmap> back_;
     bool windowed_ = true;
     int shakeX_ = 0, shakeY_ = 0;
@@ -86,6 +127,14 @@ private:
     int zoom_ = 0;
     bool invalidated_ = true;
     bool presentPending_ = true;
+    bool pendingWhole_ = true;    // the whole frame is to be presented
+    ScreenRect pendingRect_;      // else this part of it
+    ScreenRect composed_;
+    ScreenRect overlay_;
+    // Where each slot's sprite was drawn by the compositions that made the
+    // back buffer (empty: not on screen); valid after a whole composition.
+    ScreenRect drawn_[kSpriteCount];
+    bool drawnValid_ = false;
     // What the last composition was made from, besides the sprites.
     struct Inputs {
         uint64_t generation = 0;

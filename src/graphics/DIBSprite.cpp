@@ -324,7 +324,7 @@ int32_t Moved(int32_t pos, int32_t v, int32_t target) {
 
 bool CDIBSprite::CoversTarget(int targetWidth, int targetHeight) const {
     if (!visible_ || hasText_ || !image_ || image_->UseAlpha() || grey_ || mosaic_ >= 16 ||
-        rotation_ != 0 || !static_cast<const CDIBitmap&>(*image_).Pixels(frame_))
+        rotation_ != 0 || opacity_ < 255 || !static_cast<const CDIBitmap&>(*image_).Pixels(frame_))
         return false;
     FrameBounds b = image_->Bounds(frame_);
     const int iw = image_->Width(), ih = image_->Height();
@@ -391,7 +391,13 @@ void CDIBSprite::Advance() {
     fade(opacity_, opacityStep_);
 }
 
-CDIBSprite::Placement CDIBSprite::Place(const CDIBitmap& target) const {
+CDIBSprite::Placement CDIBSprite::Place(const CDIBitmap& target) const { return PlaceAt(target, x_, y_); }
+
+CDIBSprite::Placement CDIBSprite::PlaceNext(const CDIBitmap& target) const {
+    return PlaceAt(target, Moved(x_, vx_, targetX_), Moved(y_, vy_, targetY_));
+}
+
+CDIBSprite::Placement CDIBSprite::PlaceAt(const CDIBitmap& target, int32_t x, int32_t y) const {
     // Placement of the frame's opaque bounds, clipped to the target.
     Placement p;
     if (!image_ || !static_cast<const CDIBitmap&>(*image_).Pixels(frame_)) return p;
@@ -403,7 +409,7 @@ CDIBSprite::Placement CDIBSprite::Place(const CDIBitmap& target) const {
     b.top = std::clamp(b.top, 0, ih);
     b.width = std::clamp(b.width, 0, iw - b.left);
     b.height = std::clamp(b.height, 0, ih - b.top);
-    int64_t dx = int64_t(x_ / 65536) + b.left, dy = int64_t(y_ / 65536) + b.top;
+    int64_t dx = int64_t(x / 65536) + b.left, dy = int64_t(y / 65536) + b.top;
     int64_t sx = b.left, sy = b.top, w = b.width, h = b.height;
     if (dx < 0) {
         sx -= dx;
@@ -460,6 +466,11 @@ void CDIBSprite::Blit(CDIBitmap& target, const Placement& p, int fromRow, int to
         CopyGrey(dst, tw, src, cw, ch, iw);
     } else if (mosaic_ >= 16) {
         CopyMosaic(dst, tw, src, cw, ch, iw, n);
+    } else if (opacity_ < 255) {
+        // A picture without transparency fades as a whole (a background
+        // cross-fade from one BMP to another); brightness is not applied,
+        // as for a picture with transparency at an opacity.
+        if (opacity_ > 0) BlendOpacity(dst, tw, src, cw, ch, iw, opacity_);
     } else if (brightness_ == 255) {
         CopyPlain(dst, tw, src, cw, ch, iw);
     } else {
@@ -468,6 +479,9 @@ void CDIBSprite::Blit(CDIBitmap& target, const Placement& p, int fromRow, int to
 }
 
 void CDIBSprite::Animate(bool onScreen) {
+    // The frame this composition drew; a frame chosen after it has yet to
+    // be drawn by the next one.
+    drawnFrame_ = frame_;
     // Animation advances only while the sprite is on screen.
     if (onScreen && animate_ && countdown_ > 0 && --countdown_ == 0) {
         countdown_ = frameDelay_;
@@ -479,6 +493,9 @@ void CDIBSprite::Animate(bool onScreen) {
 bool CDIBSprite::Active() const {
     if (!visible_ || !image_ || hasText_) return false;
     if (vx_ || vy_ || opacityStep_ || brightnessStep_) return true;
+    // A frame that the animation moved on to after the last composition
+    // (its last one, say, where it stops) is still to be shown.
+    if (frame_ != drawnFrame_) return true;
     // An animation shows a new frame from time to time unless it stopped
     // on its last one.
     return animate_ && countdown_ > 0 && frameCount_ > 1 && !(stopAtEnd_ && frame_ == frameCount_ - 1);

@@ -32,6 +32,8 @@ public:
         NoteSceneChange();
     }
     bool HasContent() const { return image_ || hasText_; }
+    // An image sprite; unlike Image(), asking changes nothing.
+    bool HasImage() const { return image_ != nullptr; }
 
     // Loads a picture through CDIBitmap::Load; the same name again (without
     // recolouring in between) keeps the decoded image. Either way the sprite
@@ -133,6 +135,9 @@ public:
     bool DrawsByRows() const;
     void Advance();
     Placement Place(const CDIBitmap& target) const;
+    // Where the next Draw (or Advance and Place) will put the picture: the
+    // placement after this tick's motion, without moving the sprite.
+    Placement PlaceNext(const CDIBitmap& target) const;
     void Blit(CDIBitmap& target, const Placement& placement, int fromRow, int toRow);
     void Animate(bool onScreen);
 
@@ -164,6 +169,7 @@ public:
 
 private:
     void ResetDisplay();
+    Placement PlaceAt(const CDIBitmap& target, int32_t x, int32_t y) const;
 
     int textState_ = 0;
     int number_ = 0;
@@ -184,6 +190,7 @@ private:
     uint32_t textColour_ = 0;
     int textSize_ = 0;
     int frameCount_ = 1, frame_ = 0;
+    int drawnFrame_ = 0;  // the frame the last composition drew
     uint8_t stopAtEnd_ = 0;
     uint8_t animate_ = 1;
     int frameDelay_ = 1, countdown_ = 1;

@@ -109,6 +109,14 @@ void BlendAlphaOpacity(uint32_t* dst, int dstPitch, const uint32_t* src, int w, 
     }
 }
 
+void BlendOpacity(uint32_t* dst, int dstPitch, const uint32_t* src, int w, int h, int srcPitch,
+                  int opacity) {
+    const uint32_t o = static_cast<uint32_t>(std::clamp(opacity, 0, 255));
+    if (o == 0) return;
+    for (int y = 0; y < h; ++y, dst += dstPitch, src += srcPitch)
+        for (int x = 0; x < w; ++x) dst[x] = Mix(src[x], dst[x], o, 255);
+}
+
 void BlendAlphaBright(uint32_t* dst, int dstPitch, const uint32_t* src, int w, int h,
                       int srcPitch, int brightness) {
     const int dark = 255 - std::clamp(brightness, 0, 255);
@@ -228,6 +236,10 @@ void BlendAlpha(uint32_t* dst, int dstPitch, const uint32_t* src, int w, int h, 
 void BlendAlphaOpacity(uint32_t* dst, int dstPitch, const uint32_t* src, int w, int h,
                        int srcPitch, int opacity) {
     TALEX_PICK(BlendAlphaOpacity, dst, dstPitch, src, w, h, srcPitch, opacity);
+}
+void BlendOpacity(uint32_t* dst, int dstPitch, const uint32_t* src, int w, int h, int srcPitch,
+                  int opacity) {
+    TALEX_PICK(BlendOpacity, dst, dstPitch, src, w, h, srcPitch, opacity);
 }
 void BlendAlphaBright(uint32_t* dst, int dstPitch, const uint32_t* src, int w, int h,
                       int srcPitch, int brightness) {

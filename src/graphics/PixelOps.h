@@ -46,6 +46,8 @@ int EffectSpeedStep(int speedSetting);
                            int srcPitch, int opacity);                                          \
     void BlendAlphaBright(uint32_t* dst, int dstPitch, const uint32_t* src, int w, int h,       \
                           int srcPitch, int brightness);                                        \
+    void BlendOpacity(uint32_t* dst, int dstPitch, const uint32_t* src, int w, int h,           \
+                      int srcPitch, int opacity);                                               \
     void CopyBright(uint32_t* dst, int dstPitch, const uint32_t* src, int w, int h,             \
                     int srcPitch, int brightness);                                              \
     void CopyGrey(uint32_t* dst, int dstPitch, const uint32_t* src, int w, int h, int srcPitch); \
@@ -67,6 +69,7 @@ TALEX_BLIT_KERNELS(dispatch)
 using dispatch::BlendAlpha;
 using dispatch::BlendAlphaBright;
 using dispatch::BlendAlphaOpacity;
+using dispatch::BlendOpacity;
 using dispatch::BoxBlur2;
 using dispatch::CopyBright;
 using dispatch::CopyGrey;
@@ -76,6 +79,11 @@ using dispatch::FadeCopyScaled;
 using dispatch::FadeSubtract;
 using dispatch::FadeSubtractColour;
 using dispatch::ScaleBrightness;
+
+// BlendOpacity draws a picture without transparency at an opacity: every
+// pixel, whatever its alpha byte, mixes as (s * o + d * (255 - o)) >> 8 per
+// colour channel and comes out opaque; opacity 0 draws nothing. Both forms
+// give the same pixels.
 
 // Single-form operations.
 void CopyPlain(uint32_t* dst, int dstPitch, const uint32_t* src, int w, int h, int srcPitch);

@@ -250,6 +250,28 @@ void BlendAlphaOpacity(uint32_t* dst, int dstPitch, const uint32_t* src, int w, 
     }
 }
 
+void BlendOpacity(uint32_t* dst, int dstPitch, const uint32_t* src, int w, int h, int srcPitch,
+                  int opacity) {
+    const uint32_t o = static_cast<uint32_t>(std::clamp(opacity, 0, 255));
+    if (o == 0) return;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wv = _mm_set1_epi16(static_cast<short>(o));
+    const __m128i iwv = _mm_set1_epi16(static_cast<short>(255 - o));
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (int y = 0; y < h; ++y, dst += dstPitch, src += srcPitch) {
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            const __m128i s = Load(src + x), d = Load(dst + x);
+            const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), wv),
+                                             _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), iwv));
+            const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), wv),
+                                             _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), iwv));
+            Store(dst + x, _mm_or_si128(_mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)), opaque));
+        }
+        for (; x < w; ++x) dst[x] = BlendPixel(src[x], dst[x], o);
+    }
+}
+
 void BlendAlphaBright(uint32_t* dst, int dstPitch, const uint32_t* src, int w, int h,
                       int srcPitch, int brightness) {
     const uint32_t b = static_cast<uint32_t>(std::clamp(brightness, 0, 255));
@@ -429,6 +451,10 @@ void BlendAlphaBright(uint32_t* dst, int dstPitch, const uint32_t* src, int w, i
             uint32_t a = src[x] >> 24;
             if (a) dst[x] = BlendPixel(DarkenPixel(src[x], b), dst[x], a);
         }
+}
+void BlendOpacity(uint32_t* dst, int dstPitch, const uint32_t* src, int w, int h, int srcPitch,
+                  int opacity) {
+    plain::BlendOpacity(dst, dstPitch, src, w, h, srcPitch, opacity);
 }
 void CopyBright(uint32_t* dst, int dstPitch, const uint32_t* src, int w, int h, int srcPitch,
                 int brightness) {

@@ -425,6 +425,15 @@ bool PreFadeCharacters(CScript& s, const std::string& transition) {
     return true;
 }
 
+// Whether a picture command has something to show: a picture found (or a
+// placeholder for it), or an empty name, which clears. The fades that come
+// before a new picture wait for this answer, so a missing picture leaves
+// the screen as it was; ShowPicture reports it when it looks it up.
+bool CanShow(CScript& s, const std::string& name) {
+    return name.empty() || s.FastForward() || g_makePlaceholders ||
+           !PicturePath(s, name, true).empty();
+}
+
 }  // namespace
 
 // bg name mode
@@ -433,7 +442,7 @@ bool CScript::CmdBg(const CommandRow&) {
     const std::string name = PictureName(*this, TakeToken());
     const std::string mode = TakeToken();
     LookUpBackgroundTint(*record_, name, false);
-    if (!PreFadeScene(*this, mode)) return false;
+    if (CanShow(*this, name) && !PreFadeScene(*this, mode)) return false;
     return ShowPicture(0, name, mode, 0, 0);
 }
 
@@ -447,10 +456,12 @@ bool CScript::CmdBgN(const CommandRow& row) {
     std::string mode = row.fixed;
     if (count == 1 && SameName(names[0], RecordedName(*record_, 0))) mode = "FADE_NONE";
     LookUpBackgroundTint(*record_, names[0], false);
-    if (mode == "FADE_NONE") {
+    // Without its background the scene stays as it is, characters included.
+    const bool found = CanShow(*this, names[0]);
+    if (mode == "FADE_NONE" && found) {
         for (int s : kCharacterSlots) ReleaseSlot(*record_, s);
     }
-    if (!PreFadeScene(*this, mode)) return false;
+    if (found && !PreFadeScene(*this, mode)) return false;
     if (count == 1) return ShowPicture(0, names[0], mode, 0, 0);
 
     struct Place {
@@ -462,13 +473,18 @@ bool CScript::CmdBgN(const CommandRow& row) {
     const Place* places = count == 2 ? kTwo : count == 3 ? kThree : kFour;
     if (!ShowPicture(0, names[0], "FADE_SET", 0, 0)) return false;
     int slots[3] = {-1, -1, -1};
+    bool anyCharacter = false;
     for (int i = 1; i < count; ++i) {
         slots[i - 1] = places[i - 1].slot;
+        anyCharacter |= CanShow(*this, names[i]);
         if (!ShowPicture(places[i - 1].slot, names[i], "FADE_SET",
                          PositionFlag(*record_, places[i - 1].flag), 0))
             return false;
     }
-    return RunTransition(mode, 0, slots[0], slots[1], slots[2]);
+    // The background that was kept for want of the new one takes no part.
+    if (found) return RunTransition(mode, 0, slots[0], slots[1], slots[2]);
+    if (anyCharacter) return RunTransition(mode, slots[0], slots[1], slots[2]);
+    return true;
 }
 
 // ev name mode; ev1 family name
@@ -478,7 +494,7 @@ bool CScript::CmdEv(const CommandRow& row) {
     const std::string mode = row.fixed[0] ? std::string(row.fixed) : TakeToken();
     RecordUnlock(name);
     LookUpBackgroundTint(*record_, name, true);
-    if (!PreFadeScene(*this, mode)) return false;
+    if (CanShow(*this, name) && !PreFadeScene(*this, mode)) return false;
     return ShowPicture(0, name, mode, 0, 0);
 }
 
@@ -515,7 +531,7 @@ bool CScript::CmdSp(const CommandRow& row) {
     if (p < 0) return ReportParameterError(std::to_string(p)), true;
     const int slot = 10 + 2 * std::min(p, 3);
     RecordUnlock(name);
-    if (!PreFadeCharacters(*this, mode)) return false;
+    if (CanShow(*this, name) && !PreFadeCharacters(*this, mode)) return false;
     return ShowPicture(slot, name, mode, PositionFlag(*record_, row.p1), 0);
 }
 
@@ -642,7 +658,11 @@ bool CScript::CmdSpN(const CommandRow& row) {
         return true;
     }
 
-    if (!PreFadeCharacters(*this, mode)) return false;
+    // The characters change when at least one new one can be shown;
+    // otherwise the pictures are only reported.
+    bool any = false;
+    for (int i = 0; i < count; ++i) any |= CanShow(*this, names[i]);
+    if (any && !PreFadeCharacters(*this, mode)) return false;
     int slots[3] = {-1, -1, -1};
     for (int i = 0; i < count; ++i) {
         slots[i] = places[i].slot;
@@ -650,6 +670,7 @@ bool CScript::CmdSpN(const CommandRow& row) {
                          PositionFlag(*record_, places[i].flag), 0))
             return false;
     }
+    if (!any) return true;
     return RunTransition(mode, slots[0], slots[1], slots[2]);
 }
 

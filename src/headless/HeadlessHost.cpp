@@ -187,20 +187,36 @@ bool HeadlessHost::Init(const std::string& startTime, std::string& error) {
 namespace {
 
 // FNV-1a over what the window would show: the pixels and how they are placed.
-uint64_t FrameHash(const PresentFrame& f) {
+uint64_t FrameHash(const PresentFrame& f, const std::vector<uint32_t>& pixels) {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
     mix(uint64_t(uint32_t(f.dx)) | uint64_t(uint32_t(f.dy)) << 32);
     mix(uint64_t(uint32_t(f.zoom)));
-    if (f.pixels)
-        for (size_t i = 0, n = size_t(f.width) * f.height; i < n; ++i) mix(f.pixels[i]);
+    for (uint32_t p : pixels) mix(p);
     return h;
 }
 
 }  // namespace
 
 void HeadlessHost::Present(const PresentFrame& frame) {
-    if (logFrames_) shownHash_ = FrameHash(frame);
+    if (logFrames_ && frame.pixels && frame.width > 0 && frame.height > 0) {
+        // As a window that repaints only what changed: the rest of its
+        // picture is what the frames before left there.
+        const size_t n = size_t(frame.width) * frame.height;
+        if (shown_.size() != n || frame.Whole()) {
+            shown_.assign(frame.pixels, frame.pixels + n);
+        } else {
+            const int x0 = std::clamp(frame.changedX, 0, frame.width);
+            const int x1 = std::clamp(frame.changedX + frame.changedW, x0, frame.width);
+            const int y0 = std::clamp(frame.changedY, 0, frame.height);
+            const int y1 = std::clamp(frame.changedY + frame.changedH, y0, frame.height);
+            for (int y = y0; y < y1; ++y) {
+                const size_t at = size_t(y) * frame.width + x0;
+                std::copy(frame.pixels + at, frame.pixels + at + (x1 - x0), shown_.begin() + at);
+            }
+        }
+        shownHash_ = FrameHash(frame, shown_);
+    }
     ShowFrame("new");
 }
 

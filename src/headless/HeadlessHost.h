@@ -47,7 +47,8 @@ public:
     void PresentUnchanged() override;
     // Keeps one line per display frame: virtual milliseconds, a hash of
     // the picture the player sees (the last one presented on a frame that
-    // kept it) and "new" or "kept".
+    // kept it) and "new" or "kept". The picture is what a window that
+    // repaints only the changed part of each frame shows.
     void KeepFrameLog(bool on) { logFrames_ = on; }
     const std::string& FrameLog() const { return frameLog_; }
     void PumpMessages() override;
@@ -118,6 +119,7 @@ private:
     bool logFrames_ = false;
     std::string frameLog_;
     uint64_t shownHash_ = 0;
+    std::vector<uint32_t> shown_;  // the window's picture, for the frame log
 };
 
 // The whole headless run: answers the process's exit code.

@@ -26,6 +26,11 @@ struct PresentFrame {
     int dx = 0;    // horizontal displacement (shake, scroll)
     int dy = 0;    // vertical displacement
     int zoom = 0;  // zoom factor in 1/256 steps; above 16 the picture is stretched
+    // The part of the picture that differs from the one presented before,
+    // in picture pixels: the window need repaint only this much. Empty (the
+    // default): the whole picture.
+    int changedX = 0, changedY = 0, changedW = 0, changedH = 0;
+    bool Whole() const { return changedW <= 0 || changedH <= 0; }
 };
 
 // Every text crossing this interface is CP932 bytes, as the engine keeps it;

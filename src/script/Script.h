@@ -222,8 +222,11 @@ public:
     void NovelDimForScene();
     // Text services of the waits (defined with the text): the fonts remade
     // after a face or style change, the read ratio of debug mode drawn over
-    // the composed screen, the character size back to 28 at a title return.
+    // the composed screen (PrepareReadRatio before the composition, which a
+    // changed text makes whole; DrawReadRatio after it, where it rebuilt
+    // the ratio's area), the character size back to 28 at a title return.
     void ServeFontChange(bool clearRequest);
+    void PrepareReadRatio();
     void DrawReadRatio();
     void ResetCharacterSize();
     // The save and load screen (`save` p1 1, `load` p1 0) and the system

@@ -67,6 +67,7 @@ bool CScript::Pump() {
 bool CScript::Redraw() {
     if (!host().IsActive() && !g_config.noActive) return true;
     if (!g_screen) return true;
+    if (g_debugMode) PrepareReadRatio();
     if (!g_screen->Compose()) return false;
     if (g_debugMode) DrawReadRatio();
     g_screen->Present();

@@ -84,21 +84,46 @@ void ScreenView::Detach() {
     backBuffer_ = QImage();
 }
 
-void ScreenView::paintEvent(QPaintEvent*) {
-    if (g_main.paintSuppressed) return;
-    QPainter p(this);
-    if (width() == kScreenWidth && height() == kScreenHeight) {
-        p.drawImage(QPoint(0, 0), Image());
+void ScreenView::RepaintChanged(const PresentFrame& f) {
+    if (f.Whole() || !direct_) {
+        repaint();
         return;
     }
-    // Full screen: the picture scaled to fit with its aspect kept, black bars.
-    p.fillRect(rect(), Qt::black);
+    const QRect changed(f.changedX, f.changedY, f.changedW, f.changedH);
+    if (width() == kScreenWidth && height() == kScreenHeight) {
+        repaint(changed);
+        return;
+    }
+    // Scaled: the changed pixels and a pixel around them, which smoothing
+    // also reaches.
+    const QRect to = PictureRect();
+    const double sx = to.width() / double(kScreenWidth), sy = to.height() / double(kScreenHeight);
+    repaint(QRectF(to.x() + (changed.x() - 1) * sx, to.y() + (changed.y() - 1) * sy,
+                   (changed.width() + 2) * sx, (changed.height() + 2) * sy)
+                .toAlignedRect());
+}
+
+QRect ScreenView::PictureRect() const {
     double scale = std::min(width() / double(kScreenWidth), height() / double(kScreenHeight));
     // Whole factors keep every pixel square and sharp (never below 1).
     if (g_config.integerScale) scale = std::max(1.0, std::floor(scale));
     int w = int(kScreenWidth * scale), h = int(kScreenHeight * scale);
+    return QRect((width() - w) / 2, (height() - h) / 2, w, h);
+}
+
+void ScreenView::paintEvent(QPaintEvent* e) {
+    if (g_main.paintSuppressed) return;
+    QPainter p(this);
+    if (width() == kScreenWidth && height() == kScreenHeight) {
+        // Only what the window asks for: a changed rectangle costs no more.
+        const QRect r = e->rect() & rect();
+        p.drawImage(r.topLeft(), Image(), r);
+        return;
+    }
+    // Full screen: the picture scaled to fit with its aspect kept, black bars.
+    p.fillRect(rect(), Qt::black);
     if (!g_config.integerScale) p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRect((width() - w) / 2, (height() - h) / 2, w, h), Image());
+    p.drawImage(PictureRect(), Image());
 }
 
 TMainForm::TMainForm(Engine::Options options) {
@@ -515,7 +540,7 @@ void TMainForm::ApplicationStateChanged(Qt::ApplicationState state) {
 void TMainForm::Present(const PresentFrame& frame) {
     PaceFrame();
     view_->SetFrame(frame);
-    view_->repaint();
+    view_->RepaintChanged(frame);
 }
 
 void TMainForm::PresentUnchanged() { PaceFrame(); }

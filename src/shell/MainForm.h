@@ -26,6 +26,9 @@ public:
     // buffer (which lives as long as the engine); a shaken or zoomed one is
     // first painted into a picture of the view's own.
     void SetFrame(const PresentFrame& frame);
+    // Repaints at once what the frame changed: its changed rectangle when
+    // it is drawn straight from the back buffer, else everything.
+    void RepaintChanged(const PresentFrame& frame);
     // What the view shows.
     const QImage& Image() const { return direct_ ? backBuffer_ : image_; }
     // Keeps a copy of the shown frame before the back buffer goes away.
@@ -35,6 +38,9 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // Where the 800x600 picture lies in the view (scaled at full screen).
+    QRect PictureRect() const;
+
     QImage image_;
     QImage backBuffer_;  // wraps the back buffer, no copy
     bool direct_ = false;

@@ -51,13 +51,13 @@ int RowAt(int x, int y, int rows) {
     for (int j = 0; j < rows; ++j) {
         CDIBSprite* bg = Slot(kSlotChoiceImage + j);
         CDIBSprite* fr = Slot(kSlotChoiceFrame + j);
-        if (bg && bg->Image() && bg->HitTest(x, y)) return j;
-        if (fr && fr->Image() && fr->HitTest(x, y)) return j;
-        if (hl && hl->Image() && fr && fr->Image() && hl->Visible() && hl->Y() == fr->Y() &&
+        if (bg && bg->HasImage() && bg->HitTest(x, y)) return j;
+        if (fr && fr->HasImage() && fr->HitTest(x, y)) return j;
+        if (hl && hl->HasImage() && fr && fr->HasImage() && hl->Visible() && hl->Y() == fr->Y() &&
             hl->HitTest(x, y))
             return j;
         CDIBSprite* text = Slot(kSlotChoiceText + j);
-        if ((!bg || !bg->Image()) && (!fr || !fr->Image()) && text && text->IsText()) {
+        if ((!bg || !bg->HasImage()) && (!fr || !fr->HasImage()) && text && text->IsText()) {
             int len = static_cast<int>(text->Text().size());
             if (x >= text->X() && x < text->X() + len * 14 && y >= text->Y() && y < text->Y() + 28)
                 return j;
@@ -71,11 +71,11 @@ void ShowSelection(int rows, int selected) {
     CDIBSprite* hl = Slot(kSlotChoiceHighlight);
     for (int j = 0; j < rows; ++j) {
         CDIBSprite* bg = Slot(kSlotChoiceImage + j);
-        if (bg && bg->Image()) bg->SetVisible(j == selected ? 0 : 1);
+        if (bg && bg->HasImage()) bg->SetVisible(j == selected ? 0 : 1);
     }
-    if (!hl || !hl->Image()) return;
+    if (!hl || !hl->HasImage()) return;
     CDIBSprite* fr = Slot(kSlotChoiceFrame + selected);
-    if (selected >= 0 && fr && fr->Image()) {
+    if (selected >= 0 && fr && fr->HasImage()) {
         hl->SetPosition(fr->X(), fr->Y());
         hl->SetVisible(1);
     } else {
@@ -298,7 +298,7 @@ int CScript::SelectChoice(bool shuffle) {
         int over = g_message.hiddenByPlayer ? -1 : IconAt(mouseX, mouseY);
         if (over != hoveredIcon) {
             for (int i = 0; i < 8; ++i)
-                if (CDIBSprite* icon = Slot(kSlotIconFirst + i); icon && icon->Image())
+                if (CDIBSprite* icon = Slot(kSlotIconFirst + i); icon && icon->HasImage())
                     icon->SetFrame(i == over && icon->FrameCount() > 1 ? 1 : 0);
             hoveredIcon = over;
             changed = true;

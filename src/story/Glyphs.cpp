@@ -181,7 +181,9 @@ void DrawTextCp932(CDIBitmap& target, int x, int y, const std::string& text, CFo
             i += 1;
         }
     }
-    if (g_screen) g_screen->Invalidate();
+    // As for laid-out text: only glyphs written outside a composition change
+    // the screen by themselves.
+    if (g_screen && !g_screen->IsBackBuffer(&target)) g_screen->Invalidate();
 }
 
 }  // namespace talex

@@ -130,7 +130,7 @@ const char* const kIconFiles[8] = {"cg\\_iLog.psd",     "cg\\_iLoad.psd",    "cg
 int IconAt(int x, int y) {
     for (int i = 0; i < 8; ++i) {
         CDIBSprite* sp = Slot(kSlotIconFirst + i);
-        if (sp && sp->Image() && sp->Visible() && sp->HitTest(x, y)) return i;
+        if (sp && sp->HasImage() && sp->Visible() && sp->HitTest(x, y)) return i;
     }
     return -1;
 }
@@ -674,7 +674,7 @@ int CScript::MessageWait(int kind) {
             int over = g_message.hiddenByPlayer ? -1 : IconAt(mouseX, mouseY);
             if (over != hovered) {
                 for (int i = 0; i < 8; ++i)
-                    if (CDIBSprite* icon = Slot(kSlotIconFirst + i); icon && icon->Image())
+                    if (CDIBSprite* icon = Slot(kSlotIconFirst + i); icon && icon->HasImage())
                         icon->SetFrame(i == over && icon->FrameCount() > 1 ? 1 : 0);
                 hovered = over;
                 if (g_screen) g_screen->Invalidate();
@@ -735,9 +735,9 @@ int CScript::MessageWait(int kind) {
             }
             if (proceed) break;
             if (novelPagePasses()) break;
-            // The return icon, animated in its own frames.
+            // The return icon, animated in its own frames: each frame
+            // rebuilds and repaints only the icon's rectangle.
             if (retReady && !ret->Visible() && !g_message.hiddenByPlayer) ret->SetVisible(1);
-            if (retReady) g_screen->Invalidate();
             Redraw();
             uint64_t spent = clock().Ticks() - frameStart;
             if (spent < kFrameMs) clock().Sleep(static_cast<uint32_t>(kFrameMs - spent));

@@ -260,7 +260,9 @@ void LayoutText(TextBox& box, CDIBitmap* surface, int& wait, int indentColumn, b
     box.endX = box.x + cx;
     box.endY = box.y + cy;
     box.indentColumn = indent;
-    if (drew && g_screen) g_screen->Invalidate();
+    // Glyphs written into a sprite's picture change the screen; glyphs a
+    // text sprite draws while the screen is composed are that frame.
+    if (drew && g_screen && !g_screen->IsBackBuffer(surface)) g_screen->Invalidate();
 }
 
 namespace {

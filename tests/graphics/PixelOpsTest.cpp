@@ -60,6 +60,15 @@ TEST(PixelOps, BlendEdgeCasesInBothForms) {
         f(&t, 1, &src, 1, 1, 1, 1);
         EXPECT_EQ(t, Px(5, 6, 7, 8)) << "(200 x 1) >> 8 = 0 draws nothing";
     }
+    for (auto f : {plain::BlendOpacity, fast::BlendOpacity}) {
+        uint32_t t = Px(5, 6, 7, 8);
+        const uint32_t src = Px(200, 100, 0, 0);
+        f(&t, 1, &src, 1, 1, 1, 0);
+        EXPECT_EQ(t, Px(5, 6, 7, 8)) << "opacity 0 draws nothing";
+        f(&t, 1, &src, 1, 1, 1, 1);
+        EXPECT_EQ(t, Px((200 + 5 * 254) >> 8, (100 + 6 * 254) >> 8, (7 * 254) >> 8, 255))
+            << "opacity 1 already mixes, whatever the alpha byte says";
+    }
     for (auto f : {plain::CopyBright, fast::CopyBright}) {
         uint32_t t = 0;
         const uint32_t src = Px(10, 128, 255, 77);
@@ -240,6 +249,12 @@ TEST(PixelOps, FastAndPlainFormsAgreeExceptWhereTheyDiffer) {
         auto [cf, cp] = run(fast::CopyBright, plain::CopyBright, level);
         auto [gf, gp] = run(fast::CopyGrey, plain::CopyGrey);
         EXPECT_EQ(cf, cp);
+        // BlendOpacity: one weight for every pixel, the same in both forms
+        // (kept out of the checksum, which pins the older kernels).
+        std::vector<uint32_t> uf = dst, up = dst;
+        fast::BlendOpacity(uf.data(), pitch, src.data(), w, h, pitch, level);
+        plain::BlendOpacity(up.data(), pitch, src.data(), w, h, pitch, level);
+        EXPECT_EQ(uf, up);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const int i = y * pitch + x;
@@ -260,6 +275,13 @@ TEST(PixelOps, FastAndPlainFormsAgreeExceptWhereTheyDiffer) {
                 }
                 // BlendAlphaOpacity: the colours agree.
                 EXPECT_EQ(of[i] & 0xFFFFFF, op[i] & 0xFFFFFF);
+                if (level == 0) {
+                    EXPECT_EQ(uf[i], d);
+                } else {
+                    for (int c = 0; c < 3; ++c)
+                        EXPECT_EQ(Ch(uf[i], c), (Ch(s, c) * level + Ch(d, c) * (255 - level)) >> 8);
+                    EXPECT_EQ(Ch(uf[i], 3), 255);
+                }
                 // BlendAlphaBright: the fast path darkens before blending,
                 // the scalar one subtracts afterwards.
                 if (a != 0) {

@@ -177,6 +177,9 @@ TEST_F(SceneTest, LevelsLetterboxAndFillGiveTheFormulaPixels) {
         {"bg1_ red\nmask 80 560\n", 5, 570, 0},
         {"bg1_ red\nflash 255 0 0\n", 5, 5, 0xFF0000},
         {"bg1_ blue\nflash 0 255 0\nflash -1 0 0\n", 5, 5, 0x0000C8},
+        // A background without transparency at an opacity mixes with the
+        // black below it, not with the frame before.
+        {"bg1_ red\nwait 0.1\nset_alpha 0 128\n", 5, 5, 0x640000},
         {"def_sp_center 0\nbg1_ blue\nsp1_ girl\nset_alpha 1 128\n", 5, 590, 0x007E64},
     };
     for (const Case& c : cases) {
@@ -270,6 +273,30 @@ TEST_F(SceneTest, CharacterCrossFadeMixesPicturesOfOneSize) {
     EXPECT_EQ(PresentsOfLast("", "sp1_cf tall"), 8);
     EXPECT_EQ(g_sprites[10]->Y(), 300);
     EXPECT_FALSE(g_sprites[11]->HasContent());
+}
+
+// Two backgrounds without transparency (BMP) cross-fade: the old one is
+// drawn over the new one at a falling opacity, so every frame between
+// them mixes the two.
+TEST_F(SceneTest, BackgroundsWithoutTransparencyCrossFade) {
+    std::vector<uint32_t> seen;
+    testHost().onPresent = [&](const PresentFrame& f) { seen.push_back(f.pixels[5 * 800 + 5] & 0xFFFFFF); };
+    EXPECT_EQ(PresentsOfLast("bg1_ red", "bg1_cf blue"), 16);
+    testHost().onPresent = nullptr;
+    ASSERT_EQ(seen.size(), 16u);
+    int mixed = 0;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int r = seen[i] >> 16, b = seen[i] & 255;
+        if (r > 0 && b > 0) ++mixed;
+        if (i == 0) continue;
+        EXPECT_LE(r, int(seen[i - 1] >> 16));    // red falls
+        EXPECT_GE(b, int(seen[i - 1] & 255));    // blue rises
+    }
+    EXPECT_EQ(mixed, 15);  // all but the first frame, the old one alone
+    // Then the new one alone.
+    EXPECT_EQ(Pixel(5, 5), 0x0000C8u);
+    EXPECT_FALSE(g_sprites[1]->HasContent());
 }
 
 TEST_F(SceneTest, CrossFadeRectMixesOnlyTheRectangle) {
@@ -420,6 +447,30 @@ TEST_F(SceneTest, MissingPicturesAreReportedOrShownAsPlaceholders) {
     EXPECT_EQ(Errors().size(), before);
     EXPECT_EQ(Pixel(5, 5), 0x7F7F7Fu);  // grey 128 through the alpha blend: 128 x 255 >> 8
     EXPECT_STREQ(Name(0), "nothing");
+}
+
+// The fades that come before a new picture wait for it to be found: a
+// missing one is reported and the scene stays as it was, unfaded.
+TEST_F(SceneTest, AMissingPictureLeavesTheSceneUnfaded) {
+    for (const char* command : {"bg1_fi nothing", "bg1_mi nothing", "bg nothing FADE_IN", "bg1 nothing",
+                                "ev1_fi nothing", "ev nothing MOSAIC_IN", "sp1_fi nothing",
+                                "sp 0 nothing FADE_IN", "sp2_fi nothing nowhere",
+                                "bg2_fi nothing nowhere", "bg3_fi nothing nowhere none"}) {
+        SCOPED_TRACE(command);
+        ResetSprites();
+        FreshRecord(g_saveData);
+        const size_t before = Errors().size();
+        EXPECT_EQ(PresentsOfLast("def_sp_center 350\nbg1_ red\nsp1_ girl", command), 0);
+        EXPECT_GT(Errors().size(), before);
+        if (Errors().size() > before) EXPECT_NE(ErrorText(before).find("cg\\no"), std::string::npos);
+        EXPECT_TRUE(g_sprites[0]->HasContent());
+        EXPECT_TRUE(g_sprites[10]->HasContent());
+        EXPECT_EQ(g_sprites[0]->Brightness(), 255);
+        EXPECT_EQ(g_sprites[0]->Mosaic(), 0);
+        EXPECT_EQ(g_sprites[10]->Opacity(), 255);
+        EXPECT_EQ(Pixel(5, 5), 0xC80000u);
+        EXPECT_EQ(Pixel(400, 590), 0x00FE00u);
+    }
 }
 
 TEST_F(SceneTest, DateDisplayMakesItsTextSprite) {

@@ -15,21 +15,43 @@
 namespace talex {
 namespace {
 
-// Records, for every display frame, a hash of what the window shows.
+// Records, for every display frame, a hash of what the window shows: a
+// window that repaints only the changed rectangle of a frame keeps the rest
+// of the picture from the frames before.
 struct FrameHost : test::TestHost {
     std::vector<uint64_t> shown;
+    std::vector<uint64_t> buffers;  // and of the whole back buffer presented
+    std::vector<uint32_t> window;
     int newFrames = 0;
+    int partFrames = 0;  // frames that changed less than a tenth of the screen
     void Present(const PresentFrame& f) override {
         ++newFrames;
+        const int n = f.width * f.height;
+        if (f.Whole()) {
+            window.assign(f.pixels, f.pixels + n);
+        } else {
+            EXPECT_EQ(window.size(), size_t(n));
+            EXPECT_TRUE(f.changedX >= 0 && f.changedY >= 0 && f.changedX + f.changedW <= f.width &&
+                        f.changedY + f.changedH <= f.height);
+            for (int y = f.changedY; y < f.changedY + f.changedH; ++y)
+                for (int x = f.changedX; x < f.changedX + f.changedW; ++x)
+                    window[size_t(y) * f.width + x] = f.pixels[size_t(y) * f.width + x];
+            if (f.changedW * f.changedH < n / 10) ++partFrames;
+        }
         uint64_t h = 1469598103934665603ull;
         auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
         mix(uint32_t(f.dx));
         mix(uint32_t(f.dy));
         mix(uint32_t(f.zoom));
-        for (int i = 0; i < f.width * f.height; ++i) mix(f.pixels[i]);
+        for (uint32_t p : window) mix(p);
         shown.push_back(h);
+        for (int i = 0; i < n; ++i) mix(f.pixels[i]);
+        buffers.push_back(h);
     }
-    void PresentUnchanged() override { shown.push_back(shown.empty() ? 0 : shown.back()); }
+    void PresentUnchanged() override {
+        shown.push_back(shown.empty() ? 0 : shown.back());
+        buffers.push_back(buffers.empty() ? 0 : buffers.back());
+    }
 };
 
 struct Tick {
@@ -47,7 +69,8 @@ void Box(int slot, int w, int h, int frames, uint32_t colour, bool alpha) {
 }
 
 // Runs the ticks over `frames` display frames and answers what was shown.
-std::vector<uint64_t> Play(bool everyFrame, const std::vector<Tick>& ticks, int frames, int* newFrames) {
+std::vector<uint64_t> Play(bool everyFrame, const std::vector<Tick>& ticks, int frames, int* newFrames,
+                           int* partFrames = nullptr, std::vector<uint64_t>* buffers = nullptr) {
     FrameHost host;
     SetHost(&host);
     g_composeEveryFrame = everyFrame;
@@ -71,6 +94,8 @@ std::vector<uint64_t> Play(bool everyFrame, const std::vector<Tick>& ticks, int 
     g_mmxAvailable = false;
     SetHost(&test::testHost());
     *newFrames = host.newFrames;
+    if (partFrames) *partFrames = host.partFrames;
+    if (buffers) *buffers = host.buffers;
     return host.shown;
 }
 
@@ -128,6 +153,11 @@ TEST(ScreenChanges, OnlyChangedFramesAreComposedAndEveryShownFrameIsTheSame) {
         {72, [](CDIB&) { g_sprites[20]->StopAnimation(1); }, nullptr},
         {76, [](CDIB&) { g_sprites[20]->SetFrame(0); }, nullptr},
         {80, [](CDIB&) { g_sprites[20]->Release(); }, nullptr},
+        // An animation that stops on its last frame: that frame is shown too.
+        {84, [](CDIB&) {
+             Box(22, 40, 40, 4, 0xFF200000u, false);
+             g_sprites[22]->SetStopAtEnd(1);
+         }, nullptr},
     };
     const int frames = 200;  // ending on a long still stretch
     int composedEvery = 0, composedSaving = 0;
@@ -140,8 +170,123 @@ TEST(ScreenChanges, OnlyChangedFramesAreComposedAndEveryShownFrameIsTheSame) {
     // Still frames cost no new picture.
     EXPECT_LT(composedSaving, frames / 2);
     // Every change above shows: no two neighbouring steps look alike.
-    for (int at : {4, 6, 8, 10, 12, 32, 34, 36, 38, 42, 44, 45, 46, 50, 54, 58, 60, 76})
+    for (int at : {4, 6, 8, 10, 12, 32, 34, 36, 38, 42, 44, 45, 46, 50, 54, 58, 60, 76, 85, 86, 87})
         EXPECT_NE(every[at], every[at - 1]) << "frame " << at;
+}
+
+// A picture of `frames` frames whose opaque bounds move and change size
+// from frame to frame, each frame of its own colour.
+void Animation(int slot, int x, int y, int size, int frames) {
+    CDIBSprite& s = *g_sprites[slot];
+    ASSERT_TRUE(s.CreateBox(size, size, frames, false));
+    for (int f = 0; f < frames; ++f) {
+        uint32_t* px = s.Image()->Pixels(f);
+        const int l = (f * 5) % (size / 2), t = (f * 3) % (size / 2), w = size / 2 + f, h = size / 3 + 2 * f;
+        for (int yy = 0; yy < size; ++yy)
+            for (int xx = 0; xx < size; ++xx) {
+                const bool in = xx >= l && xx < l + w && yy >= t && yy < t + h;
+                px[yy * size + xx] = in ? (uint32_t(100 + 40 * f) << 24 | uint32_t(0x305070 + f * 0x201000)) : 0;
+            }
+        s.Image()->SetBounds(f, FrameBounds{l, t, std::min(w, size - l), std::min(h, size - t)});
+    }
+    s.SetUseAlpha(1);
+    s.SetPosition(x, y);
+}
+
+// Sprites that change by themselves (a looping animation like the return
+// icon, a motion, a fade step) under and over other pictures, with the
+// letterbox, the dimming, an overlay drawn over every frame, and pictures
+// that must be drawn whole coming near: the screen rebuilds and presents
+// only their rectangle, and a window that repaints only that rectangle
+// shows every frame as a screen composing everything does.
+TEST(ScreenChanges, SpritesThatChangeByThemselvesRebuildOnlyTheirRectangle) {
+    const ScreenRect overlay{0, 0, 220, 40};
+    std::vector<Tick> ticks = {
+        {0, [](CDIB&) {
+             CDIBSprite& bg = *g_sprites[0];
+             ASSERT_TRUE(bg.CreateBox(800, 600, 1, true));
+             for (int i = 0; i < 800 * 600; ++i) bg.Image()->Pixels(0)[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+             Animation(20, 100, 10, 60, 4);
+             g_sprites[20]->SetStopAtEnd(1);
+             Box(40, 800, 150, 1, 0x80304050u, true);
+             g_sprites[40]->SetPosition(0, 440);
+             g_sprites[40]->SetOpacity(200);
+             ASSERT_TRUE(g_sprites[43]->CreateText("x", nullptr, 0xFFFFFF, 28, 200, 42, 0));
+             g_sprites[43]->SetPosition(40, 361);
+             Animation(79, 762, 539, 24, 4);
+             Box(80, 30, 30, 1, 0xC0A0A0A0u, true);
+             g_sprites[80]->SetPosition(770, 550);
+         }, nullptr},
+        {10, [](CDIB&) {
+             Box(12, 90, 120, 1, 0xA0E0C000u, true);
+             g_sprites[12]->SetPosition(300, 380);
+             g_sprites[12]->SetTarget(420, 350);
+             g_sprites[12]->SetVelocity(3 << 16, -(1 << 16));
+         }, nullptr},
+        {40, [](CDIB&) {
+             Box(14, 100, 100, 1, 0xFF20F020u, false);
+             g_sprites[14]->SetPosition(600, 100);
+             g_sprites[14]->SetOpacityStep(-9);
+         }, nullptr},
+        {70, [](CDIB&) {
+             g_saveData.flags[kFlagLetterboxTop] = 3;
+             g_saveData.flags[kFlagLetterboxBottom] = 70;
+             g_saveData.flags[kFlagDim] = 60;
+         }, nullptr},
+        // A mosaic next to the animation, then the text near the icon: both
+        // are drawn whole, so while they are near every frame is.
+        {90, [](CDIB&) {
+             Box(22, 40, 40, 1, 0xFF4080C0u, false);
+             for (int i = 0; i < 40 * 40; ++i) g_sprites[22]->Image()->Pixels(0)[i] = 0xFF000000u | uint32_t(i * 40503u);
+             g_sprites[22]->SetPosition(745, 525);
+             g_sprites[22]->SetMosaic(40);
+         }, nullptr},
+        {96, [](CDIB&) { g_sprites[22]->Release(); }, nullptr},
+        {100, [](CDIB&) { g_sprites[43]->SetPosition(700, 520); }, nullptr},
+        {106, [](CDIB&) { g_sprites[43]->SetPosition(40, 361); }, nullptr},
+        {110, [](CDIB&) { g_sprites[79]->SetFrameDelay(3); }, nullptr},
+        // The animation under the overlay alone.
+        {115, [](CDIB&) {
+             g_sprites[20]->SetFrame(0);
+             g_sprites[79]->StopAnimation(1);
+         }, nullptr},
+    };
+    // Drawn over every frame where the composition rebuilt it: turning the
+    // pixels' colours over twice would undo it.
+    for (int f = 0; f < 140; ++f)
+        ticks.push_back({f, [&](CDIB& s) { s.SetOverlayArea(overlay); },
+                         [&](CDIB& s) {
+                             if (!s.Composed().Meets(overlay)) return;
+                             s.DrawOverComposed([&](CDIBitmap& back) {
+                                 uint32_t* px = back.Pixels(0);
+                                 for (int y = 4; y < 30; ++y)
+                                     for (int x = 10; x < 200; x += 3) px[y * 800 + x] ^= 0x00FFFFFFu;
+                             });
+                         }});
+    // Text drawn as a block over its box, from its state alone.
+    SetTextRenderer([](CDIBSprite& sprite, CDIBitmap& target) {
+        uint32_t* px = target.Pixels(0);
+        for (int y = std::max(sprite.Y(), 0); y < std::min(sprite.Y() + 30, 600); ++y)
+            for (int x = std::max(sprite.X(), 0); x < std::min(sprite.X() + 60, 800); ++x)
+                px[y * 800 + x] = (px[y * 800 + x] >> 1 & 0x7F7F7F) | 0xFF000000u;
+    });
+    const int frames = 140;
+    int composedEvery = 0, composedSaving = 0, partSaving = 0, partEvery = 0;
+    std::vector<uint64_t> buffersEvery, buffersSaving;
+    const auto every = Play(true, ticks, frames, &composedEvery, &partEvery, &buffersEvery);
+    const auto saving = Play(false, ticks, frames, &composedSaving, &partSaving, &buffersSaving);
+    SetTextRenderer(nullptr);
+    ASSERT_EQ(saving.size(), every.size());
+    for (int i = 0; i < frames; ++i) EXPECT_EQ(saving[i], every[i]) << "frame " << i;
+    // The rest of the back buffer holds the frame too, not only the part
+    // that went to the window.
+    ASSERT_EQ(buffersSaving.size(), buffersEvery.size());
+    for (int i = 0; i < frames; ++i) EXPECT_EQ(buffersSaving[i], buffersEvery[i]) << "back buffer " << i;
+    EXPECT_EQ(partEvery, 0);
+    // Where the icon is all that moves, a frame presents only a small part
+    // of the screen.
+    EXPECT_GT(partSaving, frames / 4);
+    for (int at : {2, 3, 12, 42, 72, 117}) EXPECT_NE(every[at], every[at - 1]) << "frame " << at;
 }
 
 // A frame drawn in bands of rows equals the frame drawn layer by layer over

@@ -202,7 +202,13 @@ TEST_F(SpriteTest, BlitFollowsTheSpriteState) {
         {"opacity", true, 0xFFFF0000, 128, 255, 0, false, 0xFF8E1010, 0xFF8E1010},
         {"opacity 0 draws nothing", true, 0xFFFF0000, 0, 255, 0, false, back, back},
         {"darkened blend", true, 0xFFFF0000, 255, 128, 0, false, 0xFF7E0000, 0xFF7E0000},
-        {"plain copy keeps opacity out", false, 0x00FF0000, 3, 255, 0, false, 0x00FF0000, 0x00FF0000},
+        {"plain copy at full opacity is exact", false, 0x00FF0000, 255, 255, 0, false, 0x00FF0000, 0x00FF0000},
+        // A picture without transparency fades as a whole: every pixel
+        // mixes by the opacity (brightness left out, as for the blends
+        // above) and comes out opaque.
+        {"opaque picture at an opacity", false, 0x00FF0000, 128, 0, 0, false, 0xFF8F0F0F, 0xFF8F0F0F},
+        {"opaque picture at opacity 3", false, 0x00FF0000, 3, 255, 0, false, 0xFF221F1F, 0xFF221F1F},
+        {"opaque picture at opacity 0 draws nothing", false, 0x00FF0000, 0, 255, 0, false, back, back},
         {"darkened copy", false, 0x00FF0000, 255, 128, 0, false, 0x00800000, 0x00800000},
         {"grey copy", false, 0x00FF0000, 255, 255, 0, true, 0x004B4B4B, 0x004B4B4B},
     };

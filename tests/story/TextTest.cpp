@@ -1,10 +1,13 @@
 // Text layout, glyph styles, the message window's wait and the read marks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "graphics/DIBitmap.h"
+#include "graphics/PictureBuilder.h"
+#include "graphics/DIBSprite.h"
 #include "script/ScriptFixture.h"
 #include "story/Fonts.h"
 #include "story/Glyphs.h"
@@ -307,6 +310,51 @@ TEST_F(TextTest, WindowNumbersFarOutOfRangeAreHeldInRange) {
         {"choice top", r.windowSelArgs[5], 32767}, {"choice image dy", r.windowSelArgs[11], -32768},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+// While a message waits, its animated return icon redraws and repaints its
+// own rectangle only, with a speaker's name in its window.
+TEST_F(TextTest, AWaitingMessageRepaintsOnlyItsReturnIcon) {
+    PsdSpec icon;
+    icon.channels = 4;
+    icon.width = icon.height = 24;
+    icon.layerSection = true;
+    icon.storedLayerCount = -4;
+    for (int f = 0; f < 4; ++f)
+        icon.layers.push_back(SolidLayer(f * 3, 2, f * 3 + 12, 22, 255, uint8_t(60 * f), 0, 255));
+    icon.composite.assign(2, 0);
+    icon.composite.insert(icon.composite.end(), 4 * 24 * 24, 0);
+    std::filesystem::create_directory("cg");
+    const Bytes psd = BuildPsd(icon);
+    WriteRaw("cg/_RetPage.psd", std::string(psd.begin(), psd.end()));
+    WriteScript("main", std::string(kWindows) + "msg2 ユキ\r\nvo a\r\n一行目\r\nret\r\n");
+    ASSERT_TRUE(Load("main"));
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(script_->Step());  // up to the message
+    int waits = 0, whole = 0;
+    std::vector<PresentFrame> parts;
+    testHost().onPlayerWait = [&](PlayerWait) {
+        if (++waits == 20) InputSet(kInputDecide);
+    };
+    testHost().onPresent = [&](const PresentFrame& f) {
+        if (waits < 2 || waits >= 20) return;  // the page shown, the page closed
+        if (f.Whole()) ++whole;
+        else parts.push_back(f);
+    };
+    // The name is drawn by the text renderer as the screen is composed.
+    InstallTextSpriteRenderer();
+    ASSERT_TRUE(script_->Step());  // ret
+    SetTextRenderer(nullptr);
+    testHost().onPresent = nullptr;
+    testHost().onPlayerWait = nullptr;
+    EXPECT_EQ(whole, 0);
+    EXPECT_GE(parts.size(), 15u);  // the icon's frames
+    const CDIBSprite& ret = *g_sprites[79];
+    for (const PresentFrame& f : parts) {
+        EXPECT_GE(f.changedX, ret.X());
+        EXPECT_GE(f.changedY, ret.Y());
+        EXPECT_LE(f.changedX + f.changedW, ret.X() + 24);
+        EXPECT_LE(f.changedY + f.changedH, ret.Y() + 24);
+    }
 }
 
 TEST_F(TextTest, SkipModeStopsAtUnreadText) {

@@ -30,11 +30,13 @@ public:
     bool ctrl = false;          // the Ctrl key held
     std::vector<int> shakeDy;   // the vertical displacement of every present
     int lastZoom = 0;
+    std::function<void(const PresentFrame&)> onPresent;  // sees every new frame
     void Present(const PresentFrame& f) override {
         ++presents;
         now += 16;
         shakeDy.push_back(f.dy);
         lastZoom = f.zoom;
+        if (onPresent) onPresent(f);
     }
     // Frames that kept the picture already shown: the same time passes.
     int unchangedPresents = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoFiles.h"
 #include "graphics/DIBitmap.h"
 
 namespace {
@@ -100,8 +101,10 @@ struct Look {
     bool longHair;
 };
 
-// A standing figure, 300 x 480, on a transparent ground.
-std::vector<uint32_t> Figure(const Look& look) {
+// A standing figure, 300 x 480, on a transparent ground. `smile` from 0
+// (a flat mouth, pale cheeks) to 1 draws a smile on its way; below 0 the
+// look decides.
+std::vector<uint32_t> Figure(const Look& look, double smile = -1) {
     const int w = 300, h = 480;
     std::vector<uint32_t> px(size_t(w) * h, 0);
     auto over = [&](int x, int y, double cover, int r, int g, int b) {
@@ -139,10 +142,13 @@ std::vector<uint32_t> Figure(const Look& look) {
             over(x, y, Ellipse(fx, fy, 176, 122, 8, 11), 60, 50, 90);
             over(x, y, Ellipse(fx, fy, 126, 118, 3, 3), 255, 255, 255);
             over(x, y, Ellipse(fx, fy, 178, 118, 3, 3), 255, 255, 255);
-            const double my = look.smile ? 158 + std::pow((fx - 150) / 16.0, 2) * -4 : 160;
+            const double curve = std::pow((fx - 150) / 16.0, 2);
+            const double my = smile >= 0 ? 160 - smile * (2 + 4 * curve)
+                              : look.smile ? 158 + curve * -4 : 160;
             if (std::fabs(fx - 150) < 16 && std::fabs(fy - my) < 1.6) over(x, y, 1, 190, 80, 90);
-            over(x, y, Ellipse(fx, fy, 112, 145, 10, 5), 250, 170, 170);  // cheeks
-            over(x, y, Ellipse(fx, fy, 188, 145, 10, 5), 250, 170, 170);
+            const double blush = smile >= 0 ? 0.3 + 0.7 * smile : 1.0;
+            over(x, y, Ellipse(fx, fy, 112, 145, 10, 5) * blush, 250, 170, 170);  // cheeks
+            over(x, y, Ellipse(fx, fy, 188, 145, 10, 5) * blush, 250, 170, 170);
         }
     return px;
 }
@@ -198,6 +204,17 @@ bool Rule(const std::string& path) {
     return bmp.SaveBmp(path, 0, 0, false);
 }
 
+// Mio breaking into a smile: one frame a layer, played once by the scene
+// chapter, which stops on the last frame.
+bool SmilingFigure(const std::string& path, const Look& look, int frames) {
+    std::vector<std::vector<uint32_t>> faces;
+    for (int f = 0; f < frames; ++f) faces.push_back(Figure(look, f / double(frames - 1)));
+    return demo::WriteLayeredPsd(path, 300, 480, frames, [&](int f, int x, int y) {
+        const uint32_t p = faces[size_t(f)][size_t(y) * 300 + x];  // 0xAARRGGBB
+        return demo::Rgba(int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255), int(p >> 24));
+    });
+}
+
 }  // namespace
 
 bool DrawSceneArt(const std::string& outDir) {
@@ -209,6 +226,7 @@ bool DrawSceneArt(const std::string& outDir) {
     return WriteLayeredPsd(cg + "aoi1.psd", Figure(aoi), 300, 480) &&
            WriteLayeredPsd(cg + "aoi2.psd", Figure(aoiFlat), 300, 480) &&
            WriteLayeredPsd(cg + "ren1.psd", Figure(ren), 300, 480) &&
-           WriteLayeredPsd(cg + "mio1.psd", Figure(mio), 300, 480) && Room(cg + "bg03.bmp") &&
+           WriteLayeredPsd(cg + "mio1.psd", Figure(mio), 300, 480) &&
+           SmilingFigure(cg + "mio2.psd", mio, 10) && Room(cg + "bg03.bmp") &&
            Sunset(cg + "bg04.bmp") && Rule(cg + "rule01.bmp");
 }

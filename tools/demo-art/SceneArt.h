@@ -4,5 +4,6 @@
 #include <string>
 
 // Writes OUTDIR/cg/aoi1.psd, aoi2.psd, ren1.psd, mio1.psd (characters),
-// bg03.bmp, bg04.bmp (backgrounds) and rule01.bmp (the wipe's rule).
+// mio2.psd (a character of ten frames: a smile), bg03.bmp, bg04.bmp
+// (backgrounds) and rule01.bmp (the wipe's rule).
 bool DrawSceneArt(const std::string& outDir);
