@@ -236,6 +236,8 @@ public:
     bool CmdSoundWait(const CommandRow& row);
     bool CmdVoice(const CommandRow& row);
     bool CmdVoiceSel(const CommandRow& row);
+    // MIDI (sound/Midi.cpp).
+    bool CmdMidi(const CommandRow& row);
     // Stops and releases the seven sound buffers (`title`).
     void StopSoundBuffers();
     // Starts the voice of the current line on channel 4 (the message window

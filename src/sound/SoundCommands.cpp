@@ -15,6 +15,7 @@
 #include "record/List.h"
 #include "sound/CharaVoice.h"
 #include "sound/DS.h"
+#include "sound/Midi.h"
 #include "sound/SoundService.h"
 
 namespace talex {
@@ -48,6 +49,7 @@ void ServiceSound() {
     for (int n : {kEffect, kVoice, kEffectLoop, kExtraEffect})
         if (CDSB* b = Channel(n)) b->Service(false);
     LowerWhileVoicePlays();
+    ServiceMidi();
 }
 
 void LowerWhileVoicePlays() {
