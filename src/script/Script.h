@@ -236,7 +236,8 @@ public:
     bool CmdSoundWait(const CommandRow& row);
     bool CmdVoice(const CommandRow& row);
     bool CmdVoiceSel(const CommandRow& row);
-    // MIDI (sound/Midi.cpp).
+    // Movies and MIDI (sound/Movie.cpp, sound/Midi.cpp).
+    bool CmdMovie(const CommandRow& row);
     bool CmdMidi(const CommandRow& row);
     // Stops and releases the seven sound buffers (`title`).
     void StopSoundBuffers();

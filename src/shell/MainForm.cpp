@@ -85,7 +85,8 @@ void ScreenView::Detach() {
 }
 
 void ScreenView::paintEvent(QPaintEvent*) {
-    if (g_main.paintSuppressed) return;
+    // While a movie plays the engine's own redraws stay off the screen; the
+    // window shows what was presented last, the movie's picture.
     QPainter p(this);
     if (width() == kScreenWidth && height() == kScreenHeight) {
         p.drawImage(QPoint(0, 0), Image());
