@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "FuzzChecks.h"
+#include "MovieChecks.h"
 #include "PackChecks.h"
 
 namespace talex::test {
@@ -29,6 +30,7 @@ const Target kTargets[] = {
     {"fuzz_game_path", fuzz::CheckGamePath},
     {"fuzz_pack_create", fuzz::CheckPackCreate},
     {"fuzz_pack_extract", fuzz::CheckPackExtract},
+    {"fuzz_movie", fuzz::CheckMovie},
 };
 
 std::vector<std::filesystem::path> Inputs(const std::string& target) {
