@@ -111,6 +111,7 @@ const Key kKeysAfterChara[] = {
     S("Editor", "Path", &Config::editorPath),
     S("Editor", "Scr Path", &Config::editorScrPath),
     S("Editor", "Jump Option", &Config::editorJumpOption),
+    S("Midi", "SoundFont", &Config::midiSoundFont),
 };
 
 template <size_t N>

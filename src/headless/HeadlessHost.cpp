@@ -356,6 +356,17 @@ void HeadlessHost::OnPlayerWait(PlayerWait kind) {
         lastIdlePass_ = micros_;
         return;
     }
+    if (kind == PlayerWait::Movie) {
+        // A movie takes the player's next event when there is one, and
+        // otherwise plays on: it is no reason to end the run, nor one for
+        // --auto to click.
+        if (!input_.empty() && IsPlayerEvent(input_.front().kind)) {
+            InputEvent e = input_.front();
+            input_.pop_front();
+            Deliver(e);
+        }
+        return;
+    }
     // A stale answer with no dialog to take it is dropped here.
     while (!input_.empty() && (input_.front().kind == InputEvent::Answer ||
                                input_.front().kind == InputEvent::Text)) {

@@ -91,6 +91,9 @@ struct Config {
     int logWheel = 1;
     // [Movie]
     int moviePlay = 1;
+    // [Midi] The SoundFont for MIDI music (CP932 path, relative to the game
+    // folder unless absolute); empty: the system's General MIDI SoundFont.
+    std::string midiSoundFont;
     // [System]
     bool noActive = false;
     // [Koukando]

@@ -12,8 +12,9 @@ namespace talex {
 enum class MsgButtons { Ok, OkCancel, YesNo };
 enum class MsgIcon { None, Stop, Question, Warning, Info };
 enum class MsgResult { Ok, Cancel, Yes, No };
-// What the engine waits for when it waits for the player.
-enum class PlayerWait { Input, Choice, Idle };
+// What the engine waits for when it waits for the player. Movie: a movie
+// plays and a click may end it, but it ends by itself too.
+enum class PlayerWait { Input, Choice, Idle, Movie };
 
 // What a repaint needs: the finished 800x600 back buffer and how the window
 // shows it (shake offsets, zoom). The pixels stay readable until the next

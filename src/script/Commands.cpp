@@ -181,9 +181,9 @@ const CommandRow kCommands[] = {
     {"vor", &S::CmdVoice, "n", "", 0, 0},
     {"vo2", &S::CmdVoice, "n", "", 0, 0},
     {"vo_sel", &S::CmdVoiceSel, "k", "", 0, 0},
-    // Reads its arguments only; the effect comes with movie and MIDI playback.
-    {"movie", &S::CmdArgsOnly, "n", "", 0, 0},
-    {"midi", &S::CmdArgsOnly, "n", "", 0, 0},
+    // Movies and MIDI (sound/Movie.cpp, sound/Midi.cpp).
+    {"movie", &S::CmdMovie, "n", "", 0, 0},
+    {"midi", &S::CmdMidi, "n", "", 0, 0},
 
     // Script control.
     {"goto", &S::CmdGoto, "k", "", 0, 0},

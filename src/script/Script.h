@@ -239,6 +239,9 @@ public:
     bool CmdSoundWait(const CommandRow& row);
     bool CmdVoice(const CommandRow& row);
     bool CmdVoiceSel(const CommandRow& row);
+    // Movies and MIDI (sound/Movie.cpp, sound/Midi.cpp).
+    bool CmdMovie(const CommandRow& row);
+    bool CmdMidi(const CommandRow& row);
     // Stops and releases the seven sound buffers (`title`).
     void StopSoundBuffers();
     // Starts the voice of the current line on channel 4 (the message window

@@ -66,6 +66,8 @@ bool CScript::Pump() {
 
 bool CScript::Redraw() {
     if (!host().IsActive() && !g_config.noActive) return true;
+    // A movie owns the back buffer while it plays.
+    if (g_main.paintSuppressed) return true;
     if (!g_screen) return true;
     if (g_debugMode) PrepareReadRatio();
     if (!g_screen->Compose()) return false;

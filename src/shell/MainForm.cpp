@@ -112,7 +112,8 @@ QRect ScreenView::PictureRect() const {
 }
 
 void ScreenView::paintEvent(QPaintEvent* e) {
-    if (g_main.paintSuppressed) return;
+    // While a movie plays the engine's own redraws stay off the screen; the
+    // window shows what was presented last, the movie's picture.
     QPainter p(this);
     if (width() == kScreenWidth && height() == kScreenHeight) {
         // Only what the window asks for: a changed rectangle costs no more.

@@ -10,6 +10,7 @@
 #include "platform/Config.h"
 #include "platform/Encoding.h"
 #include "platform/Host.h"
+#include "sound/Midi.h"
 #include "sound/SdlOutput.h"
 #include "sound/SoundError.h"
 #include "sound/Wave.h"
@@ -105,11 +106,22 @@ void CDS::Detach(CDSB* buffer) {
     buffers_.erase(std::remove(buffers_.begin(), buffers_.end(), buffer), buffers_.end());
 }
 
+void CDS::Attach(MixSource* source) {
+    std::lock_guard<std::mutex> g(lock_);
+    sources_.push_back(source);
+}
+
+void CDS::Detach(MixSource* source) {
+    std::lock_guard<std::mutex> g(lock_);
+    sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
+}
+
 void CDS::Render(int16_t* out, int frames) {
     std::lock_guard<std::mutex> g(lock_);
     size_t samples = static_cast<size_t>(frames) * kOutputChannels;
     accum_.assign(samples, 0);
     for (CDSB* b : buffers_) b->MixInto(accum_.data(), frames);
+    for (MixSource* s : sources_) s->MixInto(accum_.data(), frames);
     for (size_t i = 0; i < samples; ++i)
         out[i] = static_cast<int16_t>(Clamp(accum_[i], -32768, 32767));
 }
@@ -574,6 +586,7 @@ void CreateSound() {
 }
 
 void DestroySound() {
+    StopMidi();
     if (g_ds) g_ds->Release();  // the device's thread stops before the buffers go
     for (CDSB*& b : g_dsb) {
         delete b;
@@ -586,6 +599,7 @@ void DestroySound() {
 void StopAllSound() {
     for (CDSB* b : g_dsb)
         if (b) b->Release();
+    StopMidi();
 }
 
 }  // namespace talex

@@ -24,6 +24,15 @@ namespace talex {
 class CDSB;
 class CPcmStream;
 
+// A sound the mixer adds beside the seven buffers: the MIDI synthesizer, a
+// movie's sound. MixInto runs with the device's lock held.
+class MixSource {
+public:
+    virtual ~MixSource() = default;
+    // Adds the source's next `frames` stereo frames (44100 Hz) into `accum`.
+    virtual void MixInto(int32_t* accum, int frames) = 0;
+};
+
 // Level 0-255 to hundredths of a decibel: v*15 - 3825, silence (-10000) at
 // or below -3800, so levels 0 and 1 are silent and 255 is 0 dB.
 int VolumeToMillibels(int level);
@@ -58,10 +67,15 @@ public:
     std::mutex& Lock() { return lock_; }
     void Attach(CDSB* buffer);
     void Detach(CDSB* buffer);
+    // Sources beside the buffers; after Detach returns the source is never
+    // called again.
+    void Attach(MixSource* source);
+    void Detach(MixSource* source);
 
 private:
     std::mutex lock_;
     std::vector<CDSB*> buffers_;
+    std::vector<MixSource*> sources_;
     std::vector<int32_t> accum_;
     std::vector<int16_t> scratch_;
     AudioOutput* output_ = nullptr;
@@ -172,7 +186,7 @@ extern CDSB* g_dsb[CDS::kBuffers];
 // Creates the device and the seven buffers (start-up), and destroys them.
 void CreateSound();
 void DestroySound();
-// Stops and releases every buffer (return to the title).
+// Stops and releases every buffer and the MIDI (return to the title).
 void StopAllSound();
 
 }  // namespace talex

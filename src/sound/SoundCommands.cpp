@@ -16,6 +16,7 @@
 #include "record/List.h"
 #include "sound/CharaVoice.h"
 #include "sound/DS.h"
+#include "sound/Midi.h"
 #include "sound/SoundService.h"
 
 namespace talex {
@@ -49,6 +50,7 @@ void ServiceSound() {
     for (int n : {kEffect, kVoice, kEffectLoop, kExtraEffect})
         if (CDSB* b = Channel(n)) b->Service(false);
     LowerWhileVoicePlays();
+    ServiceMidi();
 }
 
 void LowerWhileVoicePlays() {

@@ -74,4 +74,9 @@ void ReportDsError(int site, uint32_t code) {
                       MsgIcon::Stop, MsgResult::Ok);
 }
 
+void ReportMciError(int site, const std::string& reason) {
+    host().ShowScriptError("MCIError (" + std::to_string(site) + ")", Sj("スクリプトエラー"),
+                           Sj("ＭＣＩエラー") + " ", reason);
+}
+
 }  // namespace talex

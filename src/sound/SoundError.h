@@ -22,5 +22,9 @@ std::string MmErrorText(int site, uint32_t code);
 std::string DsErrorText(int site, uint32_t code);
 void ReportMmError(int site, uint32_t code);
 void ReportDsError(int site, uint32_t code);
+// A movie or MIDI file the player cannot open or play: the script error
+// report "ＭＣＩエラー" with "MCIError (site)" in place of the script and line
+// and the reason (CP932) as the line's text.
+void ReportMciError(int site, const std::string& reason);
 
 }  // namespace talex

@@ -35,7 +35,7 @@ const char* const kExpectedOrder[] = {
     "CharaVolume/5", "CharaVolume/6", "CharaVolume/7", "CharaVolume/8", "CharaVolume/9",
     "CharaVolume/10", "Novel/NovelRate", "Novel/NovelSpd", "Novel/NovelDisp",
     "Novel/NovelMoji", "Novel/NovelPage", "Niji/Rain1", "Niji/Rain2", "Editor/Path",
-    "Editor/Scr Path", "Editor/Jump Option",
+    "Editor/Scr Path", "Editor/Jump Option", "Midi/SoundFont",
 };
 
 std::vector<std::string> KeysInFile(const std::string& text) {
@@ -80,7 +80,7 @@ TEST(Config, ChangedValuesReadBack) {
     dir.Write("talex.ini",
               "[Display]\r\nWindow=0\r\nRefresh=75\r\n[Volume]\r\nBgm=200\r\n"
               "[CharaVoice]\r\n3=0\r\n[CharaVolume]\r\n3=50\r\n[Editor]\r\n"
-              "Scr Path=C:\\scr\\\r\nJump Option=-n%d \"%s\"\r\n[User]\r\nFamily=" +
+              "Scr Path=C:\\scr\\\r\nJump Option=-n%d \"%s\"\r\n[Midi]\r\nSoundFont=/opt/gm.sf2\r\n[User]\r\nFamily=" +
                   Sj("山田") + "\r\n");
     Config c;
     EXPECT_FALSE(ReadConfig(dir / "talex.ini", c));
@@ -92,6 +92,7 @@ TEST(Config, ChangedValuesReadBack) {
     }
     EXPECT_EQ(c.editorScrPath, "C:\\scr\\");
     EXPECT_EQ(c.editorJumpOption, "-n%d \"%s\"");
+    EXPECT_EQ(c.midiSoundFont, "/opt/gm.sf2");
     EXPECT_EQ(c.userName, Sj("名無"));
     EXPECT_EQ(c.userFamily, Sj("山田"));
 

@@ -5,7 +5,9 @@
 #include "FilesFixture.h"
 #include "files/ArcFile.h"
 #include "files/GameFile.h"
+#include "sound/Midi.h"
 #include "sound/Wave.h"
+#include "support/MidiWriter.h"
 
 namespace talex::test {
 namespace {
@@ -115,6 +117,31 @@ TEST_F(PackSoundTest, OggPackedAsItIsAndDecodedFromTheArchive) {
     CArcFile other;
     ASSERT_TRUE(other.Open("other.dat", true));
     EXPECT_TRUE(ReadGameFile("wav\\song.ogg", &other, data));
+}
+
+TEST_F(PackSoundTest, MidiIsPlayedThroughTheEnginesSynthesizer) {
+    const std::string soundFont = FindSoundFont("");
+    if (soundFont.empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    const std::string midi = MidiBytes({{69, 960}});
+    WriteFile("tone.mid", ToBytes(midi));
+    std::vector<int16_t> engine;
+    ASSERT_TRUE(RenderMidiFile(Bytes(midi.begin(), midi.end()), soundFont, 60, engine, nullptr));
+    for (const char* args : {"sound tone.mid out.wav", "sound --game . tone.mid out.wav",
+                             "sound --soundfont /usr/share/sounds/sf2/TimGM6mb.sf2 tone.mid out.wav"}) {
+        SCOPED_TRACE(args);
+        ASSERT_EQ(Pack(args), 0) << err;
+        const PcmFile f = ReadPcm(ReadFile("out.wav"));
+        EXPECT_EQ(f.channels, 2);
+        EXPECT_EQ(f.rate, 44100);
+        // One second of the note and its release, then the file ends.
+        EXPECT_GT(f.samples.size(), 44100u * 2);
+        EXPECT_LT(f.samples.size(), 44100u * 2 * 4);
+        EXPECT_NEAR(StrongestFrequency(f.samples, 4410, 30000, 100, 2000), 440.0, 4.0);
+        if (std::string(args).find("--soundfont") == std::string::npos)
+            EXPECT_EQ(f.samples, engine);
+    }
+    EXPECT_EQ(Pack("sound --soundfont /nonexistent.sf2 tone.mid out.wav"), 1);
+    EXPECT_NE(err.find("/nonexistent.sf2"), std::string::npos) << err;
 }
 
 TEST_F(PackSoundTest, RefusesWhatIsNotASound) {

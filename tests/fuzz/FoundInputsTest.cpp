@@ -11,6 +11,7 @@
 
 #include "ContentChecks.h"
 #include "FuzzChecks.h"
+#include "MovieChecks.h"
 #include "PackChecks.h"
 #include "SaveChecks.h"
 #include "ScriptChecks.h"
@@ -35,6 +36,7 @@ const Target kTargets[] = {
     {"fuzz_content", fuzz::CheckContent},
     {"fuzz_save", fuzz::CheckSave},
     {"fuzz_script", fuzz::CheckScript},
+    {"fuzz_movie", fuzz::CheckMovie},
 };
 
 std::vector<std::filesystem::path> Inputs(const std::string& target) {

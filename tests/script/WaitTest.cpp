@@ -116,6 +116,21 @@ TEST_F(WaitTest, AFailedCompositionEndsTheWait) {
     SetClock(&testHost());
 }
 
+TEST_F(WaitTest, RedrawsLeaveTheScreenToAMovie) {
+    // A movie's picture in the back buffer; the scene would compose to black.
+    uint32_t* px = UncountedPixels(*g_screen->BackBuffer(), 0);
+    px[0] = px[800 * 600 - 1] = 0xFF123456;
+    g_main.paintSuppressed = true;
+    int before = testHost().presents;
+    EXPECT_TRUE(script_->Redraw());
+    EXPECT_EQ(px[0], 0xFF123456u);
+    EXPECT_EQ(px[800 * 600 - 1], 0xFF123456u);
+    EXPECT_EQ(testHost().presents, before);
+    g_main.paintSuppressed = false;
+    EXPECT_TRUE(script_->Redraw());
+    EXPECT_NE(px[0], 0xFF123456u);
+}
+
 TEST_F(WaitTest, WaitCancelSkipsWaitButNotSleep) {
     g_config.waitCancel = true;
     EXPECT_EQ(Timed("wait 2"), 0u);

@@ -2,6 +2,7 @@
 // only this small program instead of large binary files:
 //   talex-demo-art OUTDIR    writes OUTDIR/cg/*.bmp and OUTDIR/wav/*.wav
 #include "DemoFiles.h"
+#include "MidiArt.h"
 #include "Sounds.h"
 #include "Voice.h"
 #include <sys/stat.h>
@@ -118,7 +119,8 @@ int main(int argc, char** argv) {
               SkipMark(out + "/cg/_Skip.bmp") && Chime(out + "/wav/se01.wav") &&
               MessageWindowArt(out) && DemoMusic(out + "/music01.pcm.wav") &&
               DemoRainLoop(out + "/wav/loop01.wav") && DrawSceneArt(out) &&
-              ChoiceArt(out) && DemoVoice(out + "/wav/yuk0001.wav") && DrawSaveArt(out);
+              ChoiceArt(out) && DemoVoice(out + "/wav/yuk0001.wav") && DrawSaveArt(out) &&
+              DemoMidi(out + "/bgm02.mid");
     if (!ok) std::fprintf(stderr, "talex-demo-art: cannot write into %s\n", out.c_str());
     return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // talex-pack sound: decodes one sound exactly as the engine does (PCM WAVE,
-// Ogg Vorbis in a WAVE, plain Ogg Vorbis) and writes it as a 16-bit PCM WAVE
-// file, so that authors can hear what the engine will play.
+// Ogg Vorbis in a WAVE, plain Ogg Vorbis; a MIDI file through the engine's
+// synthesizer and SoundFont) and writes it as a 16-bit PCM WAVE file, so
+// that authors can hear what the engine will play.
 #include "Sound.h"
 
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "platform/Encoding.h"
 #include "platform/QuietHost.h"
 #include "platform/SafeWrite.h"
+#include "sound/Midi.h"
 #include "sound/Wave.h"
 
 namespace talex {
@@ -25,10 +27,16 @@ namespace talex {
 namespace {
 
 const char kSoundUsage[] =
-    "usage: talex-pack sound [--game DIR] NAME OUT.wav\n"
+    "usage: talex-pack sound [--game DIR] [--soundfont FILE.sf2] NAME OUT.wav\n"
     "  NAME is a file, or with --game a sound name such as wav\\bgm01.wav looked up\n"
     "  as the engine does (loose file, then wav.dat with its overlays). Writes the\n"
-    "  decoded sound as a 16-bit PCM WAVE file at the sound's own rate and channels.\n";
+    "  decoded sound as a 16-bit PCM WAVE file at the sound's own rate and channels.\n"
+    "  A MIDI file (bgm01.mid, a loose file) is played through the engine's\n"
+    "  synthesizer into 44100 Hz stereo at full level, with the SoundFont given or\n"
+    "  else the one the engine finds by itself.\n";
+
+// A MIDI file longer than this is cut (the engine plays it whole).
+constexpr double kMaxMidiSeconds = 30 * 60;
 
 int Usage(const char* problem) {
     if (problem) std::fprintf(stderr, "talex-pack sound: %s\n", problem);
@@ -36,16 +44,45 @@ int Usage(const char* problem) {
     return 2;
 }
 
+int RenderMidi(const std::string& name, const std::vector<uint8_t>& bytes, std::string soundFont,
+               const std::string& out) {
+    if (soundFont.empty()) {
+        std::string tried;
+        soundFont = FindSoundFont("", &tried);
+        if (soundFont.empty()) {
+            std::fprintf(stderr, "talex-pack sound: no SoundFont found (looked for %s); name one with --soundfont\n",
+                         tried.c_str());
+            return 1;
+        }
+    }
+    std::vector<int16_t> pcm;
+    std::string error;
+    if (!RenderMidiFile(bytes, soundFont, kMaxMidiSeconds, pcm, &error)) {
+        std::fprintf(stderr, "talex-pack sound: %s: %s\n", name.c_str(), error.c_str());
+        return 1;
+    }
+    if (!WriteFileAtomic(out, PcmWaveBytes(pcm, 2, 44100))) {
+        std::fprintf(stderr, "talex-pack sound: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("%s: MIDI through %s, 44100 Hz, 2 channel(s), %.3f s written to %s\n", name.c_str(),
+                soundFont.c_str(), double(pcm.size()) / 2 / 44100, out.c_str());
+    return 0;
+}
+
 }  // namespace
 
 
 int SoundCommand(int argc, char** argv) {
-    std::string game, name, out;
+    std::string game, name, out, soundFont;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--game") {
             if (i + 1 >= argc) return Usage("--game needs a value");
             game = argv[++i];
+        } else if (a == "--soundfont") {
+            if (i + 1 >= argc) return Usage("--soundfont needs a value");
+            soundFont = argv[++i];
         } else if (a == "-h" || a == "--help") {
             std::fputs(kSoundUsage, stdout);
             return 0;
@@ -63,6 +100,7 @@ int SoundCommand(int argc, char** argv) {
 
     // The output stays where the caller meant it, whatever folder we read from.
     if (!AbsoluteFromHere(out)) return Usage("cannot read the current folder");
+    if (!soundFont.empty() && !AbsoluteFromHere(soundFont)) return Usage("cannot read the current folder");
 
     // The engine's reports (MMSystem Error and the like) become stderr lines.
     QuietHost toolHost(true);
@@ -82,6 +120,9 @@ int SoundCommand(int argc, char** argv) {
         }
         g_wavArc = &archive;
         // Names are written in UTF-8 here and kept in CP932 inside the engine.
+        std::vector<uint8_t> loose;
+        if (ReadGameFile(Utf8ToCp932(name), nullptr, loose) && LooksLikeMidi(loose))
+            return RenderMidi(name, loose, soundFont, out);
         opened = stream.Open(Utf8ToCp932(name));
         g_wavArc = nullptr;
         if (!opened) {
@@ -95,6 +136,7 @@ int SoundCommand(int argc, char** argv) {
             return 1;
         }
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (LooksLikeMidi(bytes)) return RenderMidi(name, bytes, soundFont, out);
         if (!stream.OpenBytes(std::move(bytes))) {
             std::fprintf(stderr, "talex-pack sound: %s is not a sound the engine plays\n", name.c_str());
             return 1;
