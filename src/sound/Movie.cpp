@@ -649,7 +649,7 @@ bool CScript::CmdMovie(const CommandRow&) {
             // A new picture changes the whole screen behind the compositor's
             // back, so the frame is presented whole.
             if (movie.HasNewPicture() && movie.Draw(UncountedPixels(*g_screen->BackBuffer(), 0)))
-                g_screen->PresentWhole();
+                g_screen->Invalidate();
             g_screen->Present();
         } else {
             clock().Sleep(16);

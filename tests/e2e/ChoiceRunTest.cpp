@@ -7,6 +7,7 @@
 #include "platform/Encoding.h"
 #include "record/SaveData.h"
 #include "support/RunTalex.h"
+#include "support/ScriptText.h"
 #include "support/TempDir.h"
 
 using namespace talex::test;
@@ -26,11 +27,7 @@ struct Game {
         for (const char* a : {"scr.dat", "cg.dat", "wav.dat"}) dir.Write(a, std::string(16, '\0'));
     }
     void Open(const std::string& utf8) {
-        std::string text = "N";
-        for (char c : talex::Utf8ToCp932(utf8)) {
-            if (c == '\n') text += '\r';
-            text += c;
-        }
+        std::string text = ScriptFileText(utf8);
         dir.Write("scr/open.scr", text);
     }
     RunResult Run(const std::string& input, const std::string& ini = "") {

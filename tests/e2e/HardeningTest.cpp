@@ -10,6 +10,7 @@
 #include "platform/Encoding.h"
 #include "record/SaveData.h"
 #include "support/RunTalex.h"
+#include "support/ScriptText.h"
 #include "support/TempDir.h"
 
 using namespace talex::test;
@@ -24,11 +25,7 @@ struct Game {
         for (const char* a : {"scr.dat", "cg.dat", "wav.dat"}) root.Write(std::string("game/") + a, std::string(16, '\0'));
     }
     void Script(const std::string& name, const std::string& utf8) {
-        std::string text = "N";
-        for (char c : talex::Utf8ToCp932(utf8)) {
-            if (c == '\n') text += '\r';
-            text += c;
-        }
+        std::string text = ScriptFileText(utf8);
         root.Write("game/scr/" + name + ".scr", text);
     }
     const talex::tagSAVE_DATA* Record(const std::string& bytes) const {

@@ -12,6 +12,7 @@
 #include "graphics/PictureBuilder.h"
 #include "platform/Encoding.h"
 #include "support/RunTalex.h"
+#include "support/ScriptText.h"
 #include "support/TempDir.h"
 
 using namespace talex::test;
@@ -110,11 +111,7 @@ std::vector<std::string> FixtureGame(const TempDir& dir, const std::string& scri
                                      const std::string& ini, const std::string& input) {
     for (const char* f : {"scr.dat", "cg.dat", "wav.dat"})
         std::filesystem::copy_file(std::string(TALEX_BINARY_DIR) + "/demo-game/" + f, dir / f);
-    std::string text = "N";
-    for (char c : talex::Utf8ToCp932(script)) {
-        if (c == '\n') text += '\r';
-        text += c;
-    }
+    std::string text = ScriptFileText(script);
     dir.Write("scr/open.scr", text);
     if (!ini.empty()) dir.Write("talex.ini", ini);
     dir.Write("cg/walk.psd", AnimationPsd(240, 360, 5, 23));

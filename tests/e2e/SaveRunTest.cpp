@@ -18,6 +18,7 @@
 #include "platform/Encoding.h"
 #include "record/SaveData.h"
 #include "support/RunTalex.h"
+#include "support/ScriptText.h"
 #include "support/TempDir.h"
 
 using namespace talex::test;
@@ -50,11 +51,7 @@ struct Game {
         Script("open", kStory);
     }
     void Script(const std::string& name, const std::string& utf8) {
-        std::string text = "N";
-        for (char c : talex::Utf8ToCp932(utf8)) {
-            if (c == '\n') text += '\r';
-            text += c;
-        }
+        std::string text = ScriptFileText(utf8);
         dir.Write("scr/" + name + ".scr", text);
     }
     RunResult Run(const std::string& input, const std::string& shot = "shot.bmp") {

@@ -5,6 +5,7 @@
 #include "platform/Encoding.h"
 #include "record/SaveData.h"
 #include "support/RunTalex.h"
+#include "support/ScriptText.h"
 #include "support/TempDir.h"
 
 using namespace talex::test;
@@ -19,11 +20,7 @@ struct Game {
     }
     // Scripts are written in UTF-8 here and stored in CP932, lines ending CR LF.
     void Script(const std::string& name, const std::string& utf8) {
-        std::string text = "N";
-        for (char c : talex::Utf8ToCp932(utf8)) {
-            if (c == '\n') text += '\r';
-            text += c;
-        }
+        std::string text = ScriptFileText(utf8);
         dir.Write("scr/" + name + ".scr", text);
     }
     RunResult Run(std::vector<std::string> extra = {}) {

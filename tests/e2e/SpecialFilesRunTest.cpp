@@ -7,27 +7,19 @@
 
 #include "platform/Encoding.h"
 #include "support/RunTalex.h"
+#include "support/ScriptText.h"
 #include "support/TempDir.h"
 
 using namespace talex::test;
 
 namespace {
 
-std::string Cp932Script(const std::string& utf8) {
-    std::string text = "N";
-    for (char c : talex::Utf8ToCp932(utf8)) {
-        if (c == '\n') text += '\r';
-        text += c;
-    }
-    return text;
-}
-
 // A game of empty archives and loose scripts.
 void MakeGame(const TempDir& root, const std::string& open, const std::string& story) {
     for (const char* a : {"scr.dat", "cg.dat", "wav.dat"})
         root.Write(std::string("game/") + a, std::string(16, '\0'));
-    root.Write("game/scr/open.scr", Cp932Script(open));
-    root.Write("game/scr/story.scr", Cp932Script(story));
+    root.Write("game/scr/open.scr", ScriptFileText(open));
+    root.Write("game/scr/story.scr", ScriptFileText(story));
 }
 
 struct Outcome {
