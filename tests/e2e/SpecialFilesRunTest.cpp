@@ -68,7 +68,9 @@ TEST(SpecialFiles, AFolderOrAFifoActsAsAMissingFile) {
         const Outcome missing = run("missing");
         ASSERT_EQ(missing.run.exitCode, 0) << missing.run.All();
         ASSERT_FALSE(missing.record.empty());
-        if (*c.report) EXPECT_TRUE(missing.run.HasPrefix(c.report)) << missing.run.All();
+        if (*c.report) {
+            EXPECT_TRUE(missing.run.HasPrefix(c.report)) << missing.run.All();
+        }
         for (const char* kind : {"folder", "fifo"}) {
             SCOPED_TRACE(kind);
             const Outcome o = run(kind);
