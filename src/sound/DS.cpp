@@ -596,9 +596,13 @@ void DestroySound() {
     g_ds = nullptr;
 }
 
-void StopAllSound() {
+void ReleaseSoundBuffers() {
     for (CDSB* b : g_dsb)
         if (b) b->Release();
+}
+
+void StopAllSound() {
+    ReleaseSoundBuffers();
     StopMidi();
 }
 

@@ -186,6 +186,8 @@ extern CDSB* g_dsb[CDS::kBuffers];
 // Creates the device and the seven buffers (start-up), and destroys them.
 void CreateSound();
 void DestroySound();
+// Stops and releases the seven buffers; a MIDI plays on (a load).
+void ReleaseSoundBuffers();
 // Stops and releases every buffer and the MIDI (return to the title).
 void StopAllSound();
 

@@ -207,8 +207,9 @@ bool LoadSlot(int slot, bool mayRecall) {
     for (int f = kFirstPersistent; f <= kLastPersistent; ++f)
         r.flags[f] = static_cast<uint8_t>(r.flags[f] | kept[f - kFirstPersistent]);
 
-    // 9. The sounds.
-    StopAllSound();
+    // 9. The sounds. A MIDI is no part of the record: only its end, another
+    // `midi`, the title and the close stop it.
+    ReleaseSoundBuffers();
     s->RestartRecordedSounds();
 
     // 10. The message being shown again registers itself again.

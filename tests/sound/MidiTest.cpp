@@ -71,6 +71,8 @@ TEST_F(MidiTest, EndsAfterItsLastNoteAndStopsWithAllSound) {
     g_config.volBgm = 255;
     ASSERT_EQ(StartMidi(Bytes(MidiBytes({{69, 4800}})), nullptr), MidiStatus::kOk);
     EXPECT_GT(Rms(Render(11025)), 0.0);
+    ReleaseSoundBuffers();  // a load releases the buffers only
+    EXPECT_TRUE(MidiPlaying());
     StopAllSound();  // the return to the title
     EXPECT_FALSE(MidiPlaying());
     EXPECT_EQ(Rms(Render(4410)), 0.0);
