@@ -54,8 +54,6 @@ using Source = CDSMovie::Source;
 constexpr int kSiteOpen = 8684;
 constexpr int kSitePlay = 8705;
 
-constexpr int kScreenW = 800;
-constexpr int kScreenH = 600;
 // The largest picture a movie may declare (each side).
 constexpr int kMaxSide = 8192;
 // Sound decoded ahead of the engine's clock, so the mixer never waits.
@@ -576,24 +574,24 @@ bool CDSMovie::Draw(uint32_t* screen) {
     if (!std::isfinite(pixelAspect) || pixelAspect < 0.1 || pixelAspect > 10) pixelAspect = 1.0;
     double aspect = std::clamp(f->width * pixelAspect / f->height, 1.0 / 16, 16.0);
     int w, h;
-    if (aspect >= double(kScreenW) / kScreenH) {
-        w = kScreenW;
-        h = std::clamp(static_cast<int>(std::lround(kScreenW / aspect)), 1, kScreenH);
+    if (aspect >= double(kScreenWidth) / kScreenHeight) {
+        w = kScreenWidth;
+        h = std::clamp(static_cast<int>(std::lround(kScreenWidth / aspect)), 1, kScreenHeight);
     } else {
-        h = kScreenH;
-        w = std::clamp(static_cast<int>(std::lround(kScreenH * aspect)), 1, kScreenW);
+        h = kScreenHeight;
+        w = std::clamp(static_cast<int>(std::lround(kScreenHeight * aspect)), 1, kScreenWidth);
     }
-    int x = (kScreenW - w) / 2, y = (kScreenH - h) / 2;
+    int x = (kScreenWidth - w) / 2, y = (kScreenHeight - h) / 2;
     if (x != dstX_ || y != dstY_ || w != dstW_ || h != dstH_) {
         // A new place: the bands around it are black.
-        std::memset(screen, 0, size_t(kScreenW) * kScreenH * 4);
+        std::memset(screen, 0, size_t(kScreenWidth) * kScreenHeight * 4);
         dstX_ = x, dstY_ = y, dstW_ = w, dstH_ = h;
     }
     m.sws = sws_getCachedContext(m.sws, f->width, f->height, static_cast<AVPixelFormat>(f->format),
                                  w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m.sws) return false;
-    uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(screen + size_t(y) * kScreenW + x), nullptr, nullptr, nullptr};
-    int dstStride[4] = {kScreenW * 4, 0, 0, 0};
+    uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(screen + size_t(y) * kScreenWidth + x), nullptr, nullptr, nullptr};
+    int dstStride[4] = {kScreenWidth * 4, 0, 0, 0};
     return sws_scale(m.sws, f->data, f->linesize, 0, f->height, dst, dstStride) > 0;
 }
 
@@ -607,7 +605,7 @@ void CDSMovie::Close() {
 
 namespace {
 
-bool InsideWindow(int x, int y) { return x >= 0 && x < kScreenW && y >= 0 && y < kScreenH; }
+bool InsideWindow(int x, int y) { return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight; }
 
 }  // namespace
 
@@ -618,7 +616,7 @@ bool CScript::CmdMovie(const CommandRow&) {
     EndFastForward();
     SetSkipMode(false);
     if (g_screen && g_screen->IsValid())
-        std::memset(UncountedPixels(*g_screen->BackBuffer(), 0), 0, size_t(kScreenW) * kScreenH * 4);
+        std::memset(UncountedPixels(*g_screen->BackBuffer(), 0), 0, size_t(kScreenWidth) * kScreenHeight * 4);
     record_->bgmName[0] = 0;
     for (int channel : {0, 4, 2, 3})
         if (g_dsb[channel]) g_dsb[channel]->Release();
