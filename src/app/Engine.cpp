@@ -35,6 +35,8 @@
 #include "story/QuickActions.h"
 #include "story/SaveLoad.h"
 #include "story/SaveScreen.h"
+#include "story/ScenePlayer.h"
+#include "story/SystemScreens.h"
 #include "story/TextLayout.h"
 
 namespace talex {
@@ -50,6 +52,13 @@ void StartupBox(const std::string& text) {
 }
 
 bool IsOpenScript() { return EqualsNoCase(g_saveData.scriptName, "open"); }
+
+// The engine whose menu commands the system screens call (the title's
+// options item).
+Engine* g_engine = nullptr;
+void MainMenuCommand(const char* name) {
+    if (g_engine) g_engine->MenuCommand(name);
+}
 
 // The player's files, all written whole through a temporary beside them:
 // the settings, the read marks, "Save%03d.dat" and its thumbnails
@@ -186,6 +195,11 @@ bool Engine::StartUp() {
     MakeFonts();
     InstallTextSpriteRenderer();
     InstallLabelDrawer();
+    // The system screens reach the main window's menu commands, and a load
+    // with [Save] Recall plays its scene, through these seams.
+    g_engine = this;
+    g_mainMenuCommand = MainMenuCommand;
+    g_playRecallScene = PlayRecallScene;
     // The configured mouse cursor is the window's.
     startedUp_ = true;
     return true;
@@ -298,6 +312,11 @@ void Engine::TitleClick() {
 
 void Engine::Destroy() {
     destroyed_ = true;
+    if (g_engine == this) {
+        g_engine = nullptr;
+        g_mainMenuCommand = nullptr;
+        g_playRecallScene = nullptr;
+    }
     if (startedUp_) host().SetDisplayMode(true);
     delete g_script;
     g_script = nullptr;
@@ -408,6 +427,9 @@ bool Engine::MenuCommand(const std::string& name) {
         if (g_script && PlayerFileExists(SaveFileName(kQuickSlot))) g_script->quickLoadRequest = true;
     } else if (name == "MnPrev" || name == "CmPrev") {
         if (g_script && PlayerFileExists(SaveFileName(kLastChoiceSlot))) RequestReturnToLastChoice(*g_script);
+    } else if (name == "MnKaisouExit") {
+        // Ends the scene replayed from a gallery.
+        g_main.kaisouExit = true;
     } else if (name == "CmLogClose") {
         g_backlogCloseRequest = true;
     } else if (name == "CmLoadClose") {

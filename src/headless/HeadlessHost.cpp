@@ -17,6 +17,7 @@
 #include "sound/SdlGamepad.h"
 #include "story/Choices.h"
 #include "story/SaveScreen.h"
+#include "story/TitleMenu.h"
 
 namespace talex {
 
@@ -377,6 +378,24 @@ void HeadlessHost::OnPlayerWait(PlayerWait kind) {
         InputEvent e = input_.front();
         input_.pop_front();
         Deliver(e);
+        return;
+    }
+    if (auto_ && kind == PlayerWait::Title) {
+        // The automatic player starts a game from the title and, once one
+        // has been played, quits (yes to the close question); it leaves the
+        // extras screens with a right click.
+        if (TitleMenuWaiting()) {
+            g_titlePick = AutoTitlePick();
+            if (g_titlePick == kTitleQuit) {
+                InputEvent yes{};
+                yes.kind = InputEvent::Answer;
+                yes.name = "yes";
+                input_.push_front(yes);
+            }
+        } else {
+            InputSet(kInputCancel);
+            InputRelease(kInputCancel);
+        }
         return;
     }
     if (auto_ && kind != PlayerWait::Idle) {

@@ -13,8 +13,9 @@ enum class MsgButtons { Ok, OkCancel, YesNo };
 enum class MsgIcon { None, Stop, Question, Warning, Info };
 enum class MsgResult { Ok, Cancel, Yes, No };
 // What the engine waits for when it waits for the player. Movie: a movie
-// plays and a click may end it, but it ends by itself too.
-enum class PlayerWait { Input, Choice, Idle, Movie };
+// plays and a click may end it, but it ends by itself too. Title: the title
+// menu, the extras menu or a gallery.
+enum class PlayerWait { Input, Choice, Idle, Movie, Title };
 
 // What a repaint needs: the finished 800x600 back buffer and how the window
 // shows it (shake offsets, zoom). The pixels stay readable until the next

@@ -211,7 +211,7 @@ const CommandRow kCommands[] = {
     {"save", &S::CmdSaveScreen, "", "", 1, 0},
     {"load", &S::CmdSaveScreen, "", "", 0, 0},
     {"flag_update", &S::CmdFlagUpdate, "", "", 0, 0},
-    {"menu", &S::CmdArgsOnly, "", "", 0, 0},
+    {"menu", &S::CmdMenu, "", "", 0, 0},
     {"ending", &S::CmdArgsOnly, "n", "", 0, 0},
     {"koukando_disp", &S::CmdArgsOnly, "v", "", 0, 0},
 };

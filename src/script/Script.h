@@ -233,6 +233,8 @@ public:
     // save (story/SaveScreen.cpp).
     bool CmdSaveScreen(const CommandRow& row);
     bool CmdFlagUpdate(const CommandRow& row);
+    // The title menu (story/TitleMenu.cpp).
+    bool CmdMenu(const CommandRow& row);
     // Sound commands (defined with the sound subsystem).
     bool CmdBgm(const CommandRow& row);
     bool CmdSe(const CommandRow& row);

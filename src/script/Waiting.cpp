@@ -93,6 +93,8 @@ bool CScript::Poll(bool redraw, bool clearFontRequest) {
         FreshRecord(*record_);
         return true;
     }
+    // "メニューに戻る" ends a replay: its waits give up as for the title.
+    if (g_main.kaisouExit && !topLevel_) return true;
     if (g_main.fontChanged) ServeFontChange(clearFontRequest);
     return false;
 }
