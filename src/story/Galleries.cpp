@@ -235,6 +235,7 @@ void Gallery::ViewPictures(const std::vector<CgVariant>& variants) {
         g_inputPressed = 0;
         for (;;) {
             host().OnPlayerWait(PlayerWait::Title);
+            const Pointer at = PointerNow();
             if (s_.Poll(false)) break;
             const uint32_t in = g_inputPressed;
             g_inputPressed = 0;
@@ -244,7 +245,7 @@ void Gallery::ViewPictures(const std::vector<CgVariant>& variants) {
             }
             if (in & kInputDecide) break;
             // Near an edge the picture scrolls while more of it lies beyond.
-            const int mx = s_.mouseX, my = s_.mouseY;
+            const int mx = at.x, my = at.y;
             int nx = sx, ny = sy;
             if (mx >= 0 && my >= 0) {
                 if (mx < 100) nx -= 8;
@@ -277,8 +278,8 @@ void Gallery::ViewPictures(const std::vector<CgVariant>& variants) {
             MenuFrame(s_, false);
         }
     }
-    for (int a = 0; a < 4; ++a) ReleaseSlot(kSlotArrows + a);
     if (Quitting()) return;
+    for (int a = 0; a < 4; ++a) ReleaseSlot(kSlotArrows + a);
     FadeScreenOut(s_);
     ReleaseSlot(0);
     for (int i = 130; i < 190; ++i)
@@ -370,12 +371,13 @@ int Gallery::Run() {
     int answer = kGalleryToExtras;
     for (;;) {
         host().OnPlayerWait(PlayerWait::Title);
+        const Pointer at = PointerNow();
         if (s_.Poll(false)) {
             answer = kGalleryToTitle;
             break;
         }
         bool changed = false;
-        int item = ItemAt(s_.mouseX, s_.mouseY);
+        int item = ItemAt(at.x, at.y);
         if (item != hovered_) {
             Hover(item);
             changed = true;
@@ -401,6 +403,9 @@ int Gallery::Run() {
         MenuFrame(s_, changed);
     }
     if (kind_ == kGalleryVoice && g_dsb[4] && g_dsb[4]->IsPlaying()) g_dsb[4]->StartFade(g_config.volVoice, -5);
+    // A closing program leaves the screen as it is: the window shows it
+    // to the end.
+    if (g_main.quit) return answer;
     if (musicChanged_ && !Quitting()) PlayTitleMusic();
     for (int i = 131; i < 190; ++i) ReleaseSlot(i);
     return answer;
@@ -422,11 +427,12 @@ int ExtrasMenu(CScript& s) {
     int answer = -1;
     for (;;) {
         host().OnPlayerWait(PlayerWait::Title);
+        const Pointer at = PointerNow();
         if (s.Poll(false)) break;
         bool changed = false;
         int item = -1;
         for (int i = 0; i < kGalleryKinds; ++i)
-            if (CDIBSprite* sp = Slot(150 + i); sp && sp->HasContent() && sp->HitTest(s.mouseX, s.mouseY))
+            if (CDIBSprite* sp = Slot(150 + i); sp && sp->HasContent() && sp->HitTest(at.x, at.y))
                 item = i;
         if (item >= 0 && item != hovered) {
             hover(item);
@@ -448,7 +454,8 @@ int ExtrasMenu(CScript& s) {
         }
         MenuFrame(s, changed);
     }
-    for (int i = 150; i < 155; ++i) ReleaseSlot(i);
+    if (!g_main.quit)
+        for (int i = 150; i < 155; ++i) ReleaseSlot(i);
     return answer;
 }
 
@@ -490,6 +497,7 @@ void RunExtrasMenu(CScript& s) {
         if (gallery < 0) {
             gallery = ExtrasMenu(s);
             if (gallery < 0) {
+                if (Quitting()) return;
                 // Back to the title: no new game is asked for.
                 s.Record()->flags[kFlagNewGameRequest] = 0;
                 FadeScreenOut(s);

@@ -114,6 +114,11 @@ bool FadeMusicOut(CScript& s, bool allChannels) {
     return !g_main.quit;
 }
 
+Pointer PointerNow() {
+    if (!host().IsActive() && !g_config.noActive) return {};
+    return {g_main.mouseX, g_main.mouseY};
+}
+
 void MenuFrame(CScript& s, bool changed) {
     s.Redraw();
     if (!changed) clock().Sleep(17);

@@ -25,6 +25,14 @@ void PlayTitleMusic();
 // fade; false when the program quits.
 bool FadeMusicOut(CScript& s, bool allChannels);
 
+// The pointer as the wait for the player left it, read before the poll
+// handles the messages after that input: a click picks what lay under it.
+// -1, -1 while the window is inactive (unless [System] NoActive).
+struct Pointer {
+    int x = -1, y = -1;
+};
+Pointer PointerNow();
+
 // One menu frame: redraws and lets 17 ms pass.
 void MenuFrame(CScript& s, bool changed);
 

@@ -195,9 +195,10 @@ void TitleMenu::Run() {
     for (;;) {
         g_waiting = true;
         host().OnPlayerWait(PlayerWait::Title);
+        const Pointer at = PointerNow();
         if (s_.Poll(false)) break;
         bool changed = false;
-        int item = ItemAt(s_.mouseX, s_.mouseY);
+        int item = ItemAt(at.x, at.y);
         if (item >= 0 && item != hovered_) {
             Hover(item);
             changed = true;
