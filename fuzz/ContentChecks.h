@@ -1,7 +1,7 @@
 // The game's tables file, content.ini, as a fuzz input: what the reader
 // keeps must stay within its bounds and read back the same once written out,
 // and the tables built from it (picture tints, mosaic names, character
-// voices) must answer in range. Shared by fuzz_content and the tests of the
+// voices, the galleries) must answer in range. Shared by fuzz_content and the tests of the
 // inputs found.
 #pragma once
 
@@ -18,6 +18,7 @@
 #include "platform/Config.h"
 #include "platform/Encoding.h"
 #include "sound/CharaVoice.h"
+#include "story/GalleryContent.h"
 #include "story/Thumbnail.h"
 
 namespace talex::fuzz {
@@ -90,6 +91,36 @@ inline std::string CheckContentTables(const ContentFile& file) {
 }
 
 // The tables the engine builds from the file in the game folder.
+// The galleries' rows: within the counts, flags of the record, names that
+// fit a record field without a folder part, positions on the screen.
+inline std::string CheckGalleries() {
+    ResetGalleries();
+    const GalleryTables& t = Galleries();
+    auto badName = [](const std::string& n) {
+        return n.empty() || n.size() > 63 || n.find_first_of(std::string("/\\\0", 3)) != std::string::npos;
+    };
+    for (const auto& page : t.cg)
+        for (const auto& cell : page) {
+            if (cell.size() > size_t(kCgVariants)) return "a thumbnail with too many pictures";
+            for (const CgVariant& v : cell)
+                if (v.flag < 0 || v.flag > 2047 || badName(v.picture)) return "a picture row out of range";
+        }
+    for (const auto* rows : {&t.scenes, &t.charas}) {
+        if (rows->size() > size_t(kGalleryCells)) return "too many scene rows";
+        for (const SceneRow& r : *rows)
+            if (r.flag < 0 || r.flag > 2047 || badName(r.script)) return "a scene row out of range";
+    }
+    if (t.music.size() > size_t(kMusicTracks) || t.voices.size() > size_t(kVoiceSamples))
+        return "too many music or voice rows";
+    for (const auto* rows : {&t.music, &t.voices})
+        for (const SoundRow& r : *rows)
+            if (r.flag < 0 || r.flag > 2047 || r.x < 0 || r.x > 799 || r.y < 0 || r.y > 599 || badName(r.name))
+                return "a music or voice row out of range";
+    if (!t.titleBgm.empty() && badName(t.titleBgm)) return "a title music name out of range";
+    ResetGalleries();
+    return {};
+}
+
 inline std::string CheckContentUse(const ContentFile& file) {
     scene::ReloadPictureTints();
     ResetMosaicTable();
@@ -137,7 +168,7 @@ inline std::string CheckContentUse(const ContentFile& file) {
     }
     CharaVoiceVolume("zzz0001");
     CharaVoiceVolume("");
-    return {};
+    return CheckGalleries();
 }
 
 inline std::string CheckContent(const uint8_t* data, size_t size) {
