@@ -87,7 +87,12 @@ void PlayScene(CScript& main, const std::string& script, int value, bool fromGal
         CScript* outer = g_script;
         g_script = engine.get();
         if (engine->LoadScript("scr\\" + script + ".scr", &g_saveData, false)) {
+            char token[CScript::kLineSize];
             while (!g_main.quit && !g_main.titleReturn && !g_main.kaisouExit) {
+                // The end of the scene's script ends the replay: there is no
+                // player at a script's end to return to the title from.
+                engine->ReadToken(token, sizeof token);
+                if (!token[0]) break;
                 if (!engine->Step()) break;
             }
         }

@@ -252,6 +252,13 @@ TEST_F(SystemScreensTest, RecollectionRunsAsAReplayAndLeavesTheLiveRecordAlone) 
     // The recall scene of a load changes nothing of the record at all.
     PlayScene(*script_, "sc", 2, false);
     EXPECT_EQ(std::memcmp(&g_saveData, before.get(), sizeof g_saveData), 0);
+    // A scene that simply ends ends the replay, without the end-of-script
+    // report.
+    WriteScript("plain", "A=3\r\nF1023=2\r\n");
+    testHost().scriptErrors.clear();
+    PlayScene(*script_, "plain", 0, true);
+    EXPECT_EQ(g_saveData.flags[1023], 2);
+    EXPECT_TRUE(Errors().empty()) << ErrorText(0);
 }
 
 TEST_F(SystemScreensTest, SceneRecordClearsThePlayThroughAndSetsTheReplayVariables) {
