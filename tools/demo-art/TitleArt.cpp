@@ -340,3 +340,8 @@ bool DrawTitleArt(const std::string& out) {
            Plates(out, "cg_OmMu%02d", "♪ Track %02d", 16, 2) &&
            Plates(out, "cg_OmVo%02d", "Voice %02d", 9, 4);
 }
+
+// The labels open fonts through fontconfig, which keeps its configuration
+// for the life of the process; a sanitizer build must not take that for a
+// leak of this program (the build runs the program).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
