@@ -165,11 +165,17 @@ bool TitlePictures(const std::string& out) {
     auto back = [&](int, int x, int y) -> uint32_t {
         uint32_t p = Sky(x, y, 0);
         int a = title.At(x - 40, y - 90), s = sub.At(x - 40, y - 200);
+        // A soft warm glow: the letters' coverage around the pixel, fading
+        // with the distance.
         int glow = 0;
-        for (int d = 3; d <= 6; d += 3)
-            glow = std::max({glow, title.At(x - 40 - d, y - 90), title.At(x - 40 + d, y - 90),
-                             title.At(x - 40, y - 90 - d), title.At(x - 40, y - 90 + d)});
-        if (glow && !a) p = Over(p, 255, 200, 120, glow / 3);
+        if (x >= 30 && x < 610 && y >= 80 && y < 210 && a < 255)
+            for (int d = 2; d <= 10; d += 2)
+                for (int k = 0; k < 12; ++k) {
+                    const int dx = int(std::lround(d * std::cos(k * 0.5236))),
+                              dy = int(std::lround(d * std::sin(k * 0.5236)));
+                    glow = std::max(glow, title.At(x - 40 + dx, y - 90 + dy) * (12 - d) / 12);
+                }
+        if (glow) p = Over(p, 255, 190, 110, glow / 2);
         if (a) p = Over(p, 255, 245, 220, a);
         if (s) p = Over(p, 230, 230, 255, s);
         return p;
