@@ -204,8 +204,9 @@ bool EndingRoll::Same(const RollLayer& layer, const std::string& name,
                       const EndingSprite* look) const {
     if (!layer.shown || !EqualsNoCase(layer.name, name)) return false;
     if (!look) return true;
+    // The same sprite in the next step stays, and a moving one moves on.
     return look->centred == layer.look.centred && look->x == layer.look.x &&
-           look->move == 0 && layer.look.move == 0;
+           look->move == layer.look.move;
 }
 
 // Cross-fades every layer whose picture changes; true when the roll must stop.

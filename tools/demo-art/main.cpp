@@ -23,6 +23,8 @@
 bool MessageWindowArt(const std::string& out);
 // The choice list's pictures (ChoiceArt.cpp).
 bool ChoiceArt(const std::string& out);
+// The affection display and the ending roll (EndingArt.cpp).
+bool EndingArt(const std::string& out);
 
 namespace {
 
@@ -120,7 +122,7 @@ int main(int argc, char** argv) {
               MessageWindowArt(out) && DemoMusic(out + "/music01.pcm.wav") &&
               DemoRainLoop(out + "/wav/loop01.wav") && DrawSceneArt(out) &&
               ChoiceArt(out) && DemoVoice(out + "/wav/yuk0001.wav") && DrawSaveArt(out) &&
-              DemoMidi(out + "/bgm02.mid");
+              DemoMidi(out + "/bgm02.mid") && EndingArt(out);
     if (!ok) std::fprintf(stderr, "talex-demo-art: cannot write into %s\n", out.c_str());
     return ok ? 0 : 1;
 }
