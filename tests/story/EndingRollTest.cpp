@@ -179,6 +179,37 @@ TEST_F(EndingRollTest, WithMusicOffTheSongPlaysUnheard) {
     EXPECT_EQ(level, 0);
 }
 
+// A moving sprite rises from below the screen at its speed, and the same
+// sprite in the next step moves on instead of starting again.
+TEST_F(EndingRollTest, AMovingSpriteMovesOnAcrossSteps) {
+    WriteRaw("wav/ED_TV.wav", Tone(1500));
+    WriteContent("0, bk1, credits, 100, -60\n600, bk2, credits, 100, -60\n");
+    WriteScript("main", "ending 1\r\n");
+    ASSERT_TRUE(Load("main"));
+    std::vector<std::pair<uint64_t, int>> ys;  // time, y of the credits
+    int sprites = 0;
+    testHost().onPlayerWait = [&](PlayerWait) {
+        int n = 0;
+        for (int slot : {12, 13})
+            if (g_sprites[slot]->HasContent()) {
+                ++n;
+                ys.push_back({testHost().now, g_sprites[slot]->Y()});
+                EXPECT_EQ(g_sprites[slot]->X(), 100);
+            }
+        sprites = std::max(sprites, n);
+    };
+    ASSERT_TRUE(script_->Step());
+    ASSERT_GT(ys.size(), 20u);
+    EXPECT_EQ(sprites, 1);  // never cross-faded against itself
+    EXPECT_GE(ys.front().second, 590);
+    for (size_t i = 1; i < ys.size(); ++i) {
+        EXPECT_LE(ys[i].second, ys[i - 1].second) << i;
+        // 60 pixels a second from 600 at the song's start.
+        const double want = 600 - 60.0 * double(ys[i].first - ys.front().first) / 1000.0;
+        EXPECT_NEAR(ys[i].second, want, 6.0) << i;
+    }
+}
+
 TEST_F(EndingRollTest, HostileRowsAreClampedOrDropped) {
     const std::string longName(64, 'a');
     std::vector<ContentFile::Row> rows = {
