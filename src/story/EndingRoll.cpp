@@ -326,7 +326,8 @@ bool EndingRoll::Run() {
         windowVisible_[n] = sp ? sp->Visible() : 0;
         if (sp) sp->Hide();
     }
-    for (int slot : {12, 13, 14, 15, 16}) ReleaseSlot(slot);
+    // The story's characters leave the stage; the roll brings its own.
+    for (int slot = 10; slot <= 16; ++slot) ReleaseSlot(slot);
     if (g_screen) g_screen->Invalidate();
     s_.Redraw();
 

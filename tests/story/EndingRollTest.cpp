@@ -108,8 +108,9 @@ TEST_F(EndingRollTest, AClickOrCtrlEndsTheRollAtOnce) {
         ASSERT_TRUE(Load("main"));
         ASSERT_TRUE(script_->Step());
         g_sprites[kSlotWindowImage]->Load("cg\\win.psd");
+        g_sprites[10]->Load("cg\\bk2.psd");  // a character of the story
         int waits = 0, wantsAfter = 0;
-        bool windowHidden = false, songPlayed = false, creditsShown = false;
+        bool windowHidden = false, songPlayed = false, creditsShown = false, characterGone = false;
         testHost().onPlayerWait = [&](PlayerWait kind) {
             EXPECT_EQ(kind, PlayerWait::Movie);
             if (waits > 5) ++wantsAfter;
@@ -117,6 +118,7 @@ TEST_F(EndingRollTest, AClickOrCtrlEndsTheRollAtOnce) {
                 windowHidden = !g_sprites[kSlotWindowImage]->Visible();
                 songPlayed = g_dsb[0]->IsPlaying();
                 creditsShown = Showing("credits");
+                characterGone = !g_sprites[10]->HasContent();
                 // The Ctrl key is read from the keyboard at every pass.
                 if (bit == kInputCtrl) testHost().ctrl = true;
                 else InputSet(bit);
@@ -129,6 +131,7 @@ TEST_F(EndingRollTest, AClickOrCtrlEndsTheRollAtOnce) {
         EXPECT_TRUE(windowHidden);
         EXPECT_TRUE(songPlayed);
         EXPECT_TRUE(creditsShown);
+        EXPECT_TRUE(characterGone);
         EXPECT_FALSE(Showing("bk1"));
         EXPECT_FALSE(Showing("credits"));
         EXPECT_TRUE(g_sprites[kSlotWindowImage]->Visible());
