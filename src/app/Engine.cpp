@@ -31,6 +31,7 @@
 #include "story/Backlog.h"
 #include "story/MessageWindow.h"
 #include "story/Choices.h"
+#include "story/ExtrasUnlock.h"
 #include "app/EngineInput.h"
 #include "story/QuickActions.h"
 #include "story/SaveLoad.h"
@@ -395,6 +396,9 @@ bool Engine::MenuCommand(const std::string& name) {
     } else if (name == "MnDebugRoot" && g_debugMode) {
         g_ignoreBranches = !g_ignoreBranches;
         host().SetMenuChecked("MnDebugRoot", g_ignoreBranches);
+    } else if (name == "MnOmake" && g_debugMode) {
+        SetAllExtrasOpen(!AllExtrasOpen());
+        host().SetMenuChecked("MnOmake", AllExtrasOpen());
     } else if (name == "MnMakeCg" && g_debugMode) {
         g_makePlaceholders = !g_makePlaceholders;
         host().SetMenuChecked("MnMakeCg", g_makePlaceholders);

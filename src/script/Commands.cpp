@@ -212,8 +212,8 @@ const CommandRow kCommands[] = {
     {"load", &S::CmdSaveScreen, "", "", 0, 0},
     {"flag_update", &S::CmdFlagUpdate, "", "", 0, 0},
     {"menu", &S::CmdMenu, "", "", 0, 0},
-    {"ending", &S::CmdArgsOnly, "n", "", 0, 0},
-    {"koukando_disp", &S::CmdArgsOnly, "v", "", 0, 0},
+    {"ending", &S::CmdEnding, "n", "", 0, 0},
+    {"koukando_disp", &S::CmdKoukandoDisp, "v", "", 0, 0},
 };
 
 // Message text (a token starting with "$" or a two-byte character).

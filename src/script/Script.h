@@ -235,6 +235,14 @@ public:
     bool CmdFlagUpdate(const CommandRow& row);
     // The title menu (story/TitleMenu.cpp).
     bool CmdMenu(const CommandRow& row);
+    // The affection display (story/Affection.cpp): redrawn by
+    // `koukando_disp` with its value (1-4 highlights that character with a
+    // sound) and with 0 after every end-of-message wait, a load, the
+    // backlog and the end of fast-forwarding.
+    bool CmdKoukandoDisp(const CommandRow& row);
+    void UpdateAffectionDisplay(int value);
+    // The ending roll (story/EndingRoll.cpp).
+    bool CmdEnding(const CommandRow& row);
     // Sound commands (defined with the sound subsystem).
     bool CmdBgm(const CommandRow& row);
     bool CmdSe(const CommandRow& row);

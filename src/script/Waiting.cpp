@@ -140,9 +140,10 @@ void CScript::EndFastForward() {
     ReleaseSkipIcon();
     SetAutoMode(false);
     SetSkipMode(false);
-    // The scene, the page and the recorded sounds come back from the record;
-    // the affection display is rebuilt here once it exists.
+    // The scene, the page, the affection display and the recorded sounds
+    // come back from the record.
     RestoreScene();
+    UpdateAffectionDisplay(0);
     UpdateNovelDim();
     RedrawPage();
     RestartRecordedSounds();

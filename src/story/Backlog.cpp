@@ -320,6 +320,7 @@ void BacklogScreen::Resume(int k) {
         if (CDIBSprite* sp = Slot(i)) sp->SetVisible(visible_[i]);
     for (int slot : {kSlotMessage, kSlotTextLayer}) ReleaseSlot(slot);
     if (!g_message.page.empty()) s_.RedrawPage();
+    s_.UpdateAffectionDisplay(0);
     s_.UpdateNovelDim();
 }
 

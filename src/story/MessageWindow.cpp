@@ -21,6 +21,7 @@
 #include "script/Script.h"
 #include "sound/DS.h"
 #include "sound/SoundService.h"
+#include "story/Affection.h"
 #include "story/Backlog.h"
 #include "story/Fonts.h"
 #include "record/List.h"
@@ -672,6 +673,10 @@ int CScript::MessageWait(int kind) {
                 break;
             // The icon under the pointer shows its second frame.
             int over = g_message.hiddenByPlayer ? -1 : IconAt(mouseX, mouseY);
+            // The affection display comes forward while pointed at.
+            const AffectionHit onAffection =
+                g_message.hiddenByPlayer ? AffectionHit::kNone : AffectionAt(mouseX, mouseY);
+            PointAtAffection(onAffection != AffectionHit::kNone);
             if (over != hovered) {
                 for (int i = 0; i < 8; ++i)
                     if (CDIBSprite* icon = Slot(kSlotIconFirst + i); icon && icon->HasImage())
@@ -723,6 +728,10 @@ int CScript::MessageWait(int kind) {
                             break;
                         case kIconOption: OpenOptionDialog(); break;
                     }
+                } else if (onAffection == AffectionHit::kClose && (g_inputPressed & kInputDecide)) {
+                    // The display's close button leads to its settings.
+                    g_inputPressed = 0;
+                    OpenOptionDialog();
                 } else {
                     // A click on the text or an advance key.
                     ConsumeClick();
@@ -759,6 +768,7 @@ int CScript::MessageWait(int kind) {
         }
     }
     for (int i = 0; i < 8; ++i) ReleaseSlot(kSlotIconFirst + i);
+    UpdateAffectionDisplay(0);
     if (g_screen) g_screen->Invalidate();
     if (!fastForward_ && !toBacklog && result == 0) Redraw();
     // 7. Close the page (a title return or the end of the run clears the

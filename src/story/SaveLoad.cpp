@@ -226,6 +226,7 @@ bool LoadSlot(int slot, bool mayRecall) {
     ReleaseSlot(kSlotTextLayer);
     g_message.indentColumn = -1;
     if (!g_message.page.empty()) s->RedrawPage();
+    s->UpdateAffectionDisplay(0);
     if (g_screen) g_screen->Invalidate();
     return true;
 }

@@ -25,6 +25,8 @@ bool MessageWindowArt(const std::string& out);
 bool ChoiceArt(const std::string& out);
 // The title menu's and the extras screens' pictures (TitleArt.cpp).
 bool DrawTitleArt(const std::string& out);
+// The affection display and the ending roll (EndingArt.cpp).
+bool EndingArt(const std::string& out);
 
 namespace {
 
@@ -122,7 +124,7 @@ int main(int argc, char** argv) {
               MessageWindowArt(out) && DemoMusic(out + "/music01.pcm.wav") &&
               DemoRainLoop(out + "/wav/loop01.wav") && DrawSceneArt(out) &&
               ChoiceArt(out) && DemoVoice(out + "/wav/yuk0001.wav") && DrawSaveArt(out) &&
-              DemoMidi(out + "/bgm02.mid") && DrawTitleArt(out);
+              DemoMidi(out + "/bgm02.mid") && DrawTitleArt(out) && EndingArt(out);
     if (!ok) std::fprintf(stderr, "talex-demo-art: cannot write into %s\n", out.c_str());
     return ok ? 0 : 1;
 }
