@@ -13,14 +13,16 @@ foreach(line ${voice_lines})
   math(EXPR from "${bar} + 1")
   string(SUBSTRING "${line}" ${from} -1 reading)
   string(SUBSTRING "${name}" 0 3 who)
-  # Yuki and Aoi are two young women, Ren a young man, Mio a girl; the
-  # narrator speaks lower and slower.
+  # Yuki and Aoi are two young women, Ren a young man, Mio a girl, "you"
+  # the player's own lines; the narrator speaks lower and slower.
   if(who STREQUAL "yuk")
     set(voice ja+f3 -p 65 -s 150)
   elseif(who STREQUAL "aoi")
     set(voice ja+f2 -p 55 -s 145)
   elseif(who STREQUAL "ren")
     set(voice ja+m3 -p 45 -s 150)
+  elseif(who STREQUAL "you")
+    set(voice ja+m1 -p 50 -s 150)
   elseif(who STREQUAL "mio")
     set(voice ja+f4 -p 80 -s 160)
   else()
