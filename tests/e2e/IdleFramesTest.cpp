@@ -342,7 +342,15 @@ INSTANTIATE_TEST_SUITE_P(IdleFrames, MovingThings, testing::ValuesIn(kCases),
                          });
 
 TEST(IdleFrames, DemoGameShowsTheSameFramesWithAndWithoutTheSaving) {
-    const Comparison r = CompareRuns([](const TempDir&) { return std::vector<std::string>{"--auto"}; });
+    // The whole game once, from the title through the ending (about 40
+    // seconds), each run in a copy of the demo, since a run writes the
+    // system data that the next one would read. The demo loops back to its
+    // title, so the time bounds the run.
+    const Comparison r = CompareRuns([](const TempDir& game) {
+        for (const auto& e : std::filesystem::directory_iterator(std::string(TALEX_BINARY_DIR) + "/demo-game"))
+            if (e.is_regular_file()) std::filesystem::copy_file(e.path(), game / e.path().filename().string());
+        return std::vector<std::string>{"--game", game.path(), "--auto", "--max-time", "45"};
+    });
     EXPECT_GT(r.pictures, 100);
 }
 

@@ -51,9 +51,10 @@ TEST(SceneRun, ACharacterStandsOnTheRoomAtTheCentre) {
     TempDir dir;
     SceneGame(dir);
     // The title's change, then the chapter's comment and five positions,
-    // the background with its wait, the first character and its wait (a fade
-    // in ends at full level on the next redraw).
-    RunResult r = RunTalex({"--game", dir.path(), "--steps", "13", "--screenshot", dir / "s.bmp"});
+    // the music with its comment, the background with its wait, the first
+    // character and its wait (a fade in ends at full level on the next
+    // redraw).
+    RunResult r = RunTalex({"--game", dir.path(), "--steps", "15", "--screenshot", dir / "s.bmp"});
     EXPECT_EQ(r.exitCode, 0) << r.All();
     const std::string shot = dir.Read("s.bmp");
     ASSERT_EQ(shot.size(), 54u + 800 * 600 * 3);

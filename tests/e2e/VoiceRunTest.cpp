@@ -1,5 +1,5 @@
-// The demo's voiced line heard through --dump-audio: the music drops while
-// the voice plays and comes back after it.
+// A voiced line of the demo heard through --dump-audio: the music drops
+// while the voice plays and comes back after it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/RunTalex.h"
+#include "support/ScriptText.h"
 #include "support/TempDir.h"
 
 using namespace talex::test;
@@ -31,7 +32,15 @@ TEST(VoiceRun, MusicIsLoweredWhileTheVoicePlays) {
     TempDir dir;
     for (const char* f : {"scr.dat", "cg.dat", "wav.dat"})
         std::filesystem::copy_file(std::string(TALEX_BINARY_DIR) + "/demo-game/" + f, dir / f);
-    dir.Write("scr/open.scr", "Nchange story\r\n");
+    // The music starts with the line, Mio's two seconds of voice, and six
+    // seconds for the music alone after it.
+    dir.Write("scr/open.scr", ScriptFileText("auto_ret_off\n"
+                                             "window 0 20 400 0 0 16 20 26 3 _Win 0 0\n"
+                                             "bgm1 music01\n"
+                                             "vo mio0001\n"
+                                             "「ミオです。よろしくね」\n"
+                                             "ret\n"
+                                             "wait 6\n"));
     // The automatic player moves on as soon as the line is shown, which fades
     // the voice out; [Voice] Next lets it play on over the next lines.
     dir.Write("talex.ini", "[Voice]\r\nNext=1\r\n");
@@ -46,9 +55,9 @@ TEST(VoiceRun, MusicIsLoweredWhileTheVoicePlays) {
     size_t start = 0;
     while (start < frames && s[2 * start] == 0 && s[2 * start + 1] == 0) ++start;
     const size_t second = 44100;
-    ASSERT_LT(start + 4 * second, frames);
+    ASSERT_LT(start + 5 * second, frames);
     const double during = MusicLevel(s, start + second / 5, start + second);
-    const double after = MusicLevel(s, start + 2 * second, start + 4 * second);
+    const double after = MusicLevel(s, start + 3 * second, start + 5 * second);
     ASSERT_GT(after, 20.0);
     // [Voice] BgmDown at rate 2 takes 52 levels off 100: 7.8 dB, a factor 0.41.
     EXPECT_NEAR(during / after, std::pow(10.0, -7.8 / 20), 0.1);

@@ -1,6 +1,9 @@
 #include "DemoFiles.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace demo {
 
@@ -74,6 +77,14 @@ bool WriteLayeredPsd(const std::string& path, int w, int h, int frames, const Pi
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) b.push_back(uint8_t(pixel(0, x, y) >> shift));
     return WriteBytes(path, b);
+}
+
+void Master(std::vector<int16_t>& pcm, double peak) {
+    int top = 0;
+    for (int16_t v : pcm) top = std::max(top, std::abs(int(v)));
+    if (top == 0) return;
+    const double gain = peak * 32767.0 / top;
+    for (int16_t& v : pcm) v = static_cast<int16_t>(std::lround(std::clamp(v * gain, -32767.0, 32767.0)));
 }
 
 bool WriteWave(const std::string& path, const std::vector<int16_t>& pcm, int channels, int rate) {

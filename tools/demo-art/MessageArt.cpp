@@ -1,7 +1,8 @@
-// The message window's pictures for the demo game: the window and the name
-// window (BMP, shown translucent by [Window] Alpha), the window's frame and
-// the return icons (layered PSD: one layer a frame, with transparency), and
+// The message window's pictures for the demo game: the window with its
+// border and the name window (BMP, shown translucent by [Window] Alpha), the
+// name window's frame and the return icons (layered PSD: one layer a frame, with transparency), and
 // the auto and skip icons of the icon bar (normal and pointed-at frames).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,14 +19,22 @@ namespace {
 using demo::Rgba;
 const auto& WritePsd = demo::WriteLayeredPsd;
 
-// A plain panel with a lighter band at the top, as a 24-bit BMP.
-bool Panel(const std::string& path, int w, int h, int r, int g, int bl) {
+// A plain panel with a lighter band at the top, as a 24-bit BMP; `border`
+// draws a light edge round it. The message window carries its border in its
+// own picture rather than in a frame picture: novel mode hides the window's
+// picture, and the border goes with it instead of standing round nothing.
+bool Panel(const std::string& path, int w, int h, int r, int g, int bl, bool border) {
     talex::CDIBitmap bmp;
     if (!bmp.Create(w, h, 1, true)) return false;
     uint32_t* px = bmp.Pixels(0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             int k = y < 4 ? 40 : 0;
+            int d = std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y));
+            if (border && d < 2) {
+                px[y * w + x] = 0xFFE6DCAAu;
+                continue;
+            }
             px[y * w + x] = 0xFF000000u | uint32_t(r + k) << 16 | uint32_t(g + k) << 8 | uint32_t(bl + k);
         }
     return bmp.SaveBmp(path, 0, 0, false);
@@ -69,10 +78,8 @@ uint32_t IconPixel(int frame, int x, int y, bool autoIcon) {
 
 bool MessageWindowArt(const std::string& out) {
     const std::string cg = out + "/cg/";
-    return Panel(cg + "_Win.bmp", 760, 160, 20, 30, 80) &&
-           Panel(cg + "_WinNam.bmp", 220, 40, 60, 30, 70) &&
-           WritePsd(cg + "_Win_F.psd", 760, 160, 1,
-                    [](int, int x, int y) { return Border(760, 160, x, y); }) &&
+    return Panel(cg + "_Win.bmp", 760, 160, 20, 30, 80, true) &&
+           Panel(cg + "_WinNam.bmp", 220, 40, 60, 30, 70, false) &&
            WritePsd(cg + "_WinNamF.psd", 220, 40, 1,
                     [](int, int x, int y) { return Border(220, 40, x, y); }) &&
            WritePsd(cg + "_RetPage.psd", 24, 24, 4,

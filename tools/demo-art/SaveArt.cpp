@@ -1,4 +1,4 @@
-// Pictures and a voice for saving, loading and the backlog: layered PSD
+// Pictures for saving, loading and the backlog: layered PSD
 // files (one layer a frame, with transparency) drawn from pixel functions.
 #include "SaveArt.h"
 
@@ -27,7 +27,7 @@ uint32_t Plate(int w, int h, int x, int y, int r, int g, int b, int a, bool lit)
 }
 
 // Marks drawn in a 24 x 24 cell centred on (0, 0).
-enum Mark { kLines, kUp, kDown, kLeft, kRight, kTop, kBottom, kNote, kPlay, kOne, kTwo, kThree };
+enum Mark { kLines, kUp, kDown, kLeft, kBack, kRight, kTop, kBottom, kNote, kPlay, kOne, kTwo, kThree };
 bool MarkAt(Mark m, int x, int y) {
     int ax = std::abs(x), ay = std::abs(y);
     switch (m) {
@@ -35,6 +35,10 @@ bool MarkAt(Mark m, int x, int y) {
         case kUp: return (y >= -7 && y <= 0 && ax <= y + 7) || (y > 0 && y <= 7 && ax <= 2);
         case kDown: return (y <= 7 && y >= 0 && ax <= 7 - y) || (y < 0 && y >= -7 && ax <= 2);
         case kLeft: return (x >= -7 && x <= 0 && ay <= x + 7) || (x > 0 && x <= 7 && ay <= 2);
+        // Back to the last choice: a bar and two triangles pointing left,
+        // the next-choice icon's mark turned around.
+        case kBack: return (x >= -14 && x <= -12 && ay <= 6) || (x >= -10 && x <= -4 && ay <= x + 10) ||
+                           (x >= -2 && x <= 4 && ay <= x + 2);
         case kRight: return (x <= 7 && x >= 0 && ay <= 7 - x) || (x < 0 && x >= -7 && ay <= 2);
         case kTop: return MarkAt(kUp, x, y + 2) || (y == -8 && ax <= 7) || (y == -7 && ax <= 7);
         case kBottom: return MarkAt(kDown, x, y - 2) || (y == 8 && ax <= 7) || (y == 7 && ax <= 7);
@@ -88,27 +92,15 @@ uint32_t ScreenButton(int frame, int x, int y, int left, int w, Mark m, bool sav
     return frame == 2 && p ? Rgba(90, 70, 30, 255) : p;
 }
 
-bool Wave(const std::string& path) {
-    // A short voiced syllable: a falling tone with a soft envelope.
-    const int rate = 22050, n = rate * 6 / 10;
-    std::vector<int16_t> pcm;
-    for (int i = 0; i < n; ++i) {
-        double t = double(i) / rate;
-        double env = std::sin(3.14159265 * i / n);
-        double f = 420 - 160 * t;
-        pcm.push_back(int16_t(9000 * env * (std::sin(2 * 3.14159265 * f * t) + 0.4 * std::sin(4 * 3.14159265 * f * t))));
-    }
-    return demo::WriteWave(path, pcm, 1, rate);
-}
-
 }  // namespace
 
 bool DrawSaveArt(const std::string& out) {
     const std::string cg = out + "/cg/";
     struct Icon { const char* name; int left; Mark mark; };
-    // The icon bar: log, load, save and last choice left of skip and auto.
-    const Icon icons[] = {{"_iLog.psd", 424, kLines}, {"_iLoad.psd", 480, kUp},
-                          {"_iSave.psd", 536, kDown}, {"_iPrevSel.psd", 592, kLeft}};
+    // The icon bar: log, load, save and back to the last choice, left of
+    // the next choice, skip and auto; each button has a place of its own.
+    const Icon icons[] = {{"_iLog.psd", 368, kLines}, {"_iLoad.psd", 424, kUp},
+                          {"_iSave.psd", 480, kDown}, {"_iPrevSel.psd", 536, kBack}};
     for (const Icon& i : icons)
         if (!Psd(cg + i.name, 760, 24, 2, [&](int f, int x, int y) {
                 return BarButton(f, x, y, i.left, i.mark, 30, 30, 60);
@@ -143,5 +135,5 @@ bool DrawSaveArt(const std::string& out) {
         int d = std::min(std::min(x, 218 - x), std::min(y, 39 - y));
         return d < 3 ? Rgba(255, 220, 120, 255) : 0u;
     });
-    return ok && Wave(out + "/wav/sv001.wav") && Wave(out + "/wav/sv002.wav");
+    return ok;
 }

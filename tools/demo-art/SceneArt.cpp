@@ -220,7 +220,9 @@ bool SmilingFigure(const std::string& path, const Look& look, int frames) {
 bool DrawSceneArt(const std::string& outDir) {
     const std::string cg = outDir + "/cg/";
     const Look aoi{{40, 50, 90}, {70, 110, 200}, true, true};
-    const Look aoiFlat{{40, 50, 90}, {70, 110, 200}, false, true};
+    // Her second picture: a cardigan over the dress and no smile, so that a
+    // cross-fade between the two is plain to see.
+    const Look aoiFlat{{40, 50, 90}, {170, 70, 120}, false, true};
     const Look ren{{150, 90, 40}, {200, 80, 70}, true, false};
     const Look mio{{230, 210, 120}, {90, 160, 90}, false, true};
     return WriteLayeredPsd(cg + "aoi1.psd", Figure(aoi), 300, 480) &&

@@ -11,14 +11,20 @@
 
 using demo::WriteWave;
 
-// Eight bars of a slow arpeggio over a bass note, stereo 44100 Hz; the
-// length is a whole number of beats so that the loop joins on the beat.
-bool DemoMusic(const std::string& path) {
+// Eight bars of an arpeggio over a bass note, stereo 44100 Hz, mastered
+// near full scale; the length is a whole number of beats so that the loop
+// joins on the beat. Track 1 is the slow evening tune of the story, track 2
+// the brighter morning theme of the title.
+bool DemoMusic(const std::string& path, int track) {
     const int rate = 44100;
-    const double beat = 0.375;
-    const int notes[] = {0, 4, 7, 12, 7, 4, -3, 0, 4, 9, 4, 0, -5, -1, 2, 7};
-    const int bass[] = {-12, -12, -15, -17};
-    int total = static_cast<int>(sizeof notes / sizeof *notes) * 2;
+    const double beat = track == 2 ? 0.3 : 0.375;
+    const int evening[] = {0, 4, 7, 12, 7, 4, -3, 0, 4, 9, 4, 0, -5, -1, 2, 7};
+    const int morning[] = {0, 7, 12, 16, 14, 12, 7, 9, 5, 9, 12, 17, 16, 12, 7, 11};
+    const int* notes = track == 2 ? morning : evening;
+    const int eveningBass[] = {-12, -12, -15, -17};
+    const int morningBass[] = {-12, -19, -15, -17};
+    const int* bass = track == 2 ? morningBass : eveningBass;
+    int total = 16 * 2;
     int n = static_cast<int>(total * beat * rate);
     std::vector<int16_t> pcm(static_cast<size_t>(n) * 2);
     for (int i = 0; i < n; ++i) {
@@ -33,6 +39,7 @@ bool DemoMusic(const std::string& path) {
         pcm[2 * i] = static_cast<int16_t>(9000 * (0.8 * lead + 0.6 * low));
         pcm[2 * i + 1] = static_cast<int16_t>(9000 * (0.6 * lead + 0.8 * low));
     }
+    demo::Master(pcm);
     return WriteWave(path, pcm, 2, rate);
 }
 
@@ -48,5 +55,7 @@ bool DemoRainLoop(const std::string& path) {
         y = 0.85 * y + 0.15 * r;
         pcm[i] = static_cast<int16_t>(6000 * y);
     }
+    // Rain is a background sound: mastered lower than the chime.
+    demo::Master(pcm, 0.5);
     return WriteWave(path, pcm, 1, rate);
 }

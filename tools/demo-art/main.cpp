@@ -1,10 +1,10 @@
 // Draws the demo game's pictures and sounds, so that the repository keeps
 // only this small program instead of large binary files:
 //   talex-demo-art OUTDIR    writes OUTDIR/cg/*.bmp and OUTDIR/wav/*.wav
+// (the voices are spoken by espeak-ng, see demo/voices.cmake)
 #include "DemoFiles.h"
 #include "MidiArt.h"
 #include "Sounds.h"
-#include "Voice.h"
 #include <sys/stat.h>
 
 #include <cmath>
@@ -27,6 +27,8 @@ bool ChoiceArt(const std::string& out);
 bool DrawTitleArt(const std::string& out);
 // The affection display and the ending roll (EndingArt.cpp).
 bool EndingArt(const std::string& out);
+// The story's event pictures (EventArt.cpp).
+bool EventArt(const std::string& out);
 
 namespace {
 
@@ -100,6 +102,7 @@ bool Chime(const std::string& path) {
         double env = std::exp(-4.0 * (i < n / 3 ? t : t - double(n / 3) / rate));
         pcm.push_back(static_cast<int16_t>(9000 * env * std::sin(2 * M_PI * f * t)));
     }
+    demo::Master(pcm);
     return demo::WriteWave(path, pcm, 1, rate);
 }
 
@@ -121,9 +124,9 @@ int main(int argc, char** argv) {
     bool ok = Landscape(out + "/cg/bg01.bmp", dayTop, dayHorizon, dayHill, false) &&
               Landscape(out + "/cg/bg02.bmp", nightTop, nightHorizon, nightHill, true) &&
               SkipMark(out + "/cg/_Skip.bmp") && Chime(out + "/wav/se01.wav") &&
-              MessageWindowArt(out) && DemoMusic(out + "/music01.pcm.wav") &&
-              DemoRainLoop(out + "/wav/loop01.wav") && DrawSceneArt(out) &&
-              ChoiceArt(out) && DemoVoice(out + "/wav/yuk0001.wav") && DrawSaveArt(out) &&
+              MessageWindowArt(out) && DemoMusic(out + "/music01.pcm.wav", 1) &&
+              DemoMusic(out + "/music02.pcm.wav", 2) && DemoRainLoop(out + "/wav/loop01.wav") &&
+              DrawSceneArt(out) && ChoiceArt(out) && DrawSaveArt(out) && EventArt(out) &&
               DemoMidi(out + "/bgm02.mid") && DrawTitleArt(out) && EndingArt(out);
     if (!ok) std::fprintf(stderr, "talex-demo-art: cannot write into %s\n", out.c_str());
     return ok ? 0 : 1;
