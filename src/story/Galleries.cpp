@@ -1,6 +1,8 @@
 // The extras menu and the galleries.
 #include "story/Galleries.h"
 
+#include "story/ExtrasUnlock.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -29,11 +31,11 @@ constexpr int kFlagNewGameRequest = 1023;
 constexpr int kItemTab = 100, kItemPage = 200;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-const char* const kExtrasItems[kGalleryKinds] = {"cg_OmMnCg", "cg_OmMnKs", "cg_OmMnMu",
-                                                 "cg_OmMnCh", "cg_OmMnVo"};
-const char* const kTabs[kGalleryKinds + 1] = {"cg_Om_Cg", "cg_Om_Ks", "cg_Om_Mu",
-                                              "cg_Om_Ch", "cg_Om_Vo", "cg_Om_Ret"};
-const char* const kArrows[4] = {"cg_OmArU", "cg_OmArD", "cg_OmArL", "cg_OmArR"};
+const char* const kExtrasItems[kGalleryKinds] = {"_OmMnCg", "_OmMnKs", "_OmMnMu",
+                                                 "_OmMnCh", "_OmMnVo"};
+const char* const kTabs[kGalleryKinds + 1] = {"_Om_Cg", "_Om_Ks", "_Om_Mu",
+                                              "_Om_Ch", "_Om_Vo", "_Om_Ret"};
+const char* const kArrows[4] = {"_OmArU", "_OmArD", "_OmArL", "_OmArR"};
 
 int g_cgPage = 0;  // kept between visits
 
@@ -112,7 +114,7 @@ void Gallery::DrawCells() {
         for (int i = 0; i < CellCount(); ++i) {
             if (!CellOpen(i)) continue;
             char name[32];
-            std::snprintf(name, sizeof name, kind_ == kGalleryMusic ? "cg_OmMu%02d" : "cg_OmVo%02d",
+            std::snprintf(name, sizeof name, kind_ == kGalleryMusic ? "_OmMu%02d" : "_OmVo%02d",
                           i + 1);
             ShowMenuPicture(kSlotCells + i, name, rows[i].x, rows[i].y);
         }
@@ -123,8 +125,8 @@ void Gallery::DrawCells() {
     // three layers.
     char sheetName[32];
     std::snprintf(sheetName, sizeof sheetName,
-                  kind_ == kGalleryCg ? "cg\\cg_OmCg%d.psd" : kind_ == kGalleryScene ? "cg\\cg_OmKs%d.psd"
-                                                                                  : "cg\\cg_OmCh%d.psd",
+                  kind_ == kGalleryCg ? "cg\\_OmCg%d.psd" : kind_ == kGalleryScene ? "cg\\_OmKs%d.psd"
+                                                                                  : "cg\\_OmCh%d.psd",
                   kind_ == kGalleryCg ? g_cgPage + 1 : 1);
     CDIBSprite sheet;
     const bool haveSheet = s_.ResourceExists(sheetName, true) && sheet.Load(sheetName) && sheet.Image();
@@ -156,9 +158,9 @@ void Gallery::DrawCells() {
 }
 
 void Gallery::Draw() {
-    static const char* const kBacks[kGalleryKinds] = {"cg_OmCgBack", "cg_OmKsBack", "cg_OmMuBack",
-                                                      "cg_OmChBack", "cg_OmVoBack"};
-    std::string back = kind_ == kGalleryCg && g_cgPage == 4 ? "cg_OmCgBack5" : kBacks[kind_];
+    static const char* const kBacks[kGalleryKinds] = {"_OmCgBack", "_OmKsBack", "_OmMuBack",
+                                                      "_OmChBack", "_OmVoBack"};
+    std::string back = kind_ == kGalleryCg && g_cgPage == 4 ? "_OmCgBack5" : kBacks[kind_];
     ShowMenuPicture(kSlotBack, back, 0, 0);
     for (int t = 0; t <= kGalleryKinds; ++t) {
         ShowMenuPicture(kSlotTabs + t, kTabs[t], 0, t == kGalleryKinds ? 113 : 29);
@@ -168,12 +170,12 @@ void Gallery::Draw() {
         ReleaseSlot(kSlotPages + p);
         if (kind_ != kGalleryCg) continue;
         char name[32];
-        std::snprintf(name, sizeof name, "cg_OmCgP%d", p + 1);
+        std::snprintf(name, sizeof name, "_OmCgP%d", p + 1);
         ShowMenuPicture(kSlotPages + p, name, 0, 120);
         ShowFrame(Slot(kSlotPages + p), p == g_cgPage ? 2 : 0);
     }
     ReleaseSlot(kSlotMark);
-    if (kind_ == kGalleryMusic && playingTrack_ >= 0 && ShowMenuPicture(kSlotMark, "cg_OmMuMark", 0, 0))
+    if (kind_ == kGalleryMusic && playingTrack_ >= 0 && ShowMenuPicture(kSlotMark, "_OmMuMark", 0, 0))
         Slot(kSlotMark)->SetPosition(t_.music[playingTrack_].x, t_.music[playingTrack_].y);
     DrawCells();
     hovered_ = -1;
@@ -305,7 +307,7 @@ void Gallery::ClickMusic(int i) {
     music->SetVolume(g_config.volBgm, true);
     if (g_config.bgmOn) music->Play(true);
     playingTrack_ = i;
-    if (ShowMenuPicture(kSlotMark, "cg_OmMuMark", t_.music[i].x, t_.music[i].y)) Invalidate();
+    if (ShowMenuPicture(kSlotMark, "_OmMuMark", t_.music[i].x, t_.music[i].y)) Invalidate();
 }
 
 void Gallery::ClickVoice(int i) {
@@ -413,7 +415,7 @@ int Gallery::Run() {
 
 // The extras menu itself: -1 back to the title, else a gallery.
 int ExtrasMenu(CScript& s) {
-    ShowMenuPicture(kSlotBack, "cg_MnBack02", 0, 0);
+    ShowMenuPicture(kSlotBack, "_MnBack02", 0, 0);
     for (int i = 0; i < kGalleryKinds; ++i) ShowMenuPicture(150 + i, kExtrasItems[i], kItemX, kItemY);
     Invalidate();
     s.Redraw();
@@ -461,10 +463,7 @@ int ExtrasMenu(CScript& s) {
 
 }  // namespace
 
-bool GalleryFlagSet(const tagSAVE_DATA& record, int flag) {
-    if (g_extrasAllOpen) return true;
-    return flag >= 0 && flag < kFlagCount && record.flags[flag] != 0;
-}
+bool GalleryFlagSet(const tagSAVE_DATA& record, int flag) { return ExtraOpen(record, flag); }
 
 std::vector<int> SeenVariants(const std::vector<CgVariant>& variants, const tagSAVE_DATA& record) {
     std::vector<int> seen;

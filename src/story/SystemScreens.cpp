@@ -17,7 +17,6 @@
 namespace talex {
 
 void (*g_mainMenuCommand)(const char* name) = nullptr;
-bool g_extrasAllOpen = false;
 
 namespace {
 

@@ -40,7 +40,4 @@ void MenuFrame(CScript& s, bool changed);
 // installed by the main window at start-up.
 extern void (*g_mainMenuCommand)(const char* name);
 
-// Everything in the galleries open (the debug menu's "おまけＡＬＬオン").
-extern bool g_extrasAllOpen;
-
 }  // namespace talex

@@ -1,6 +1,8 @@
 // The title menu.
 #include "story/TitleMenu.h"
 
+#include "story/ExtrasUnlock.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -30,8 +32,8 @@ constexpr int kSlotBack = 130, kSlotLogo = 131, kSlotItems = 150;
 constexpr int kItemX = 540, kItemY = 356;
 constexpr int kFlagFinished = 2000;
 constexpr int kFlagNewGameRequest = 1023;
-const char* const kItemPictures[kTitleItems] = {"cg_MnStart", "cg_MnLoad", "cg_MnOmake",
-                                                "cg_MnOption", "cg_MnEnd"};
+const char* const kItemPictures[kTitleItems] = {"_MnStart", "_MnLoad", "_MnOmake",
+                                                "_MnOption", "_MnEnd"};
 
 bool g_waiting = false;
 bool g_gameStarted = false;  // a game was started in this run
@@ -69,7 +71,7 @@ private:
 
 void TitleMenu::Draw() {
     extras_ = TitleHasExtras(*s_.Record());
-    ShowMenuPicture(kSlotBack, "cg_MnBack02", 0, 0);
+    ShowMenuPicture(kSlotBack, "_MnBack02", 0, 0);
     for (int i = 0; i < kTitleItems; ++i) {
         ReleaseSlot(kSlotItems + i);
         if (i == kTitleExtras && !extras_) continue;
@@ -82,7 +84,7 @@ void TitleMenu::Draw() {
 // The logo comes up from black and then dissolves into the menu; a click or
 // Ctrl cuts the phase short.
 bool TitleMenu::LogoFade() {
-    if (!ShowMenuPicture(kSlotLogo, "cg_MnBack01", 0, 0)) return true;
+    if (!ShowMenuPicture(kSlotLogo, "_MnBack01", 0, 0)) return true;
     CDIBSprite* logo = Slot(kSlotLogo);
     for (int i = 0; i < kTitleItems; ++i)
         if (CDIBSprite* sp = Slot(kSlotItems + i)) sp->Hide();
@@ -237,7 +239,7 @@ int NextTitleItem(int current, int step, bool extras) {
 }
 
 bool TitleHasExtras(const tagSAVE_DATA& record) {
-    return g_extrasAllOpen || record.flags[kFlagFinished] != 0;
+    return AllExtrasOpen() || record.flags[kFlagFinished] != 0;
 }
 
 void StartNewGame(CScript& s, bool keepF1023) {

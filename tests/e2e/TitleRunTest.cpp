@@ -28,7 +28,7 @@ struct TitleGame {
     // picture, and the lower items are found first, so each row of the menu
     // belongs to one item.
     void Items() {
-        const char* names[] = {"cg_MnStart", "cg_MnLoad", "cg_MnOmake", "cg_MnOption", "cg_MnEnd"};
+        const char* names[] = {"_MnStart", "_MnLoad", "_MnOmake", "_MnOption", "_MnEnd"};
         for (int i = 0; i < 5; ++i) {
             talex::CDIBitmap bmp;
             ASSERT_TRUE(bmp.Create(220, 44 * (i + 1), 1, true));

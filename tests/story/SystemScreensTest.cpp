@@ -12,6 +12,7 @@
 #include "graphics/DIBitmap.h"
 #include "platform/PlayerFiles.h"
 #include "script/ScriptFixture.h"
+#include "story/ExtrasUnlock.h"
 #include "story/Choices.h"
 #include "story/Fonts.h"
 #include "story/Galleries.h"
@@ -39,7 +40,7 @@ protected:
         InstallTextSpriteRenderer();
         ReloadGameContent();
         ResetGalleries();
-        g_extrasAllOpen = false;
+        SetAllExtrasOpen(false);
         ResetTitleMenu();
         g_menuCommands.clear();
         g_mainMenuCommand = RecordMenuCommand;
@@ -108,7 +109,7 @@ TEST_F(SystemScreensTest, KeysPassOverTheMissingExtrasItem) {
 }
 
 TEST_F(SystemScreensTest, TitleWithoutTheFinishedFlagHasFourItems) {
-    for (const char* name : {"cg_MnBack02", "cg_MnStart", "cg_MnLoad", "cg_MnOmake", "cg_MnOption", "cg_MnEnd"})
+    for (const char* name : {"_MnBack02", "_MnStart", "_MnLoad", "_MnOmake", "_MnOption", "_MnEnd"})
         Picture(name, 200, 40);
     // Which items the menu shows, and which one each key press lands on.
     std::vector<bool> shown;
@@ -215,9 +216,9 @@ TEST_F(SystemScreensTest, PartlySeenThumbnailCountsAndOpensOnTheSeenPicture) {
 }
 
 TEST_F(SystemScreensTest, RightClickInAGalleryReturnsToTheTitle) {
-    Picture("cg_MnBack02", 800, 600);
-    for (const char* name : {"cg_OmMnCg", "cg_OmMnKs", "cg_OmMnMu", "cg_OmMnCh", "cg_OmMnVo", "cg_OmCgBack",
-                             "cg_OmKsBack"})
+    Picture("_MnBack02", 800, 600);
+    for (const char* name : {"_OmMnCg", "_OmMnKs", "_OmMnMu", "_OmMnCh", "_OmMnVo", "_OmCgBack",
+                             "_OmKsBack"})
         Picture(name, 200, 40);
     std::vector<std::string> screens;
     auto note = [&] { screens.push_back(Back()); };
@@ -229,8 +230,8 @@ TEST_F(SystemScreensTest, RightClickInAGalleryReturnsToTheTitle) {
         [&] { note(); },                       // must not come: the title is next
     });
     RunExtrasMenu(*script_);
-    EXPECT_EQ(screens, (std::vector<std::string>{"cg\\cg_MnBack02.bmp", "cg\\cg_MnBack02.bmp",
-                                         "cg\\cg_MnBack02.bmp", "cg\\cg_OmKsBack.bmp"}));
+    EXPECT_EQ(screens, (std::vector<std::string>{"cg\\_MnBack02.bmp", "cg\\_MnBack02.bmp",
+                                         "cg\\_MnBack02.bmp", "cg\\_OmKsBack.bmp"}));
     EXPECT_EQ(actions_.size(), 1u);
 }
 

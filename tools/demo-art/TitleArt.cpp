@@ -180,7 +180,7 @@ bool TitlePictures(const std::string& out) {
         if (s) p = Over(p, 230, 230, 255, s);
         return p;
     };
-    if (!Write(out, "cg_MnBack02", 800, 600, 1, back)) return false;
+    if (!Write(out, "_MnBack02", 800, 600, 1, back)) return false;
     // The logo: the maker's mark on black, shown before the menu.
     Mask logo = TextMask("TALEX ver 2.70", 800, 80, 56, true);
     Mask small = TextMask("presents", 800, 40, 24, true);
@@ -193,10 +193,10 @@ bool TitlePictures(const std::string& out) {
         if (s) p = Over(p, 180, 180, 200, s);
         return p;
     };
-    if (!Write(out, "cg_MnBack01", 800, 600, 1, logoFn)) return false;
-    static const char* const items[5] = {"cg_MnStart", "cg_MnLoad", "cg_MnOmake", "cg_MnOption", "cg_MnEnd"};
+    if (!Write(out, "_MnBack01", 800, 600, 1, logoFn)) return false;
+    static const char* const items[5] = {"_MnStart", "_MnLoad", "_MnOmake", "_MnOption", "_MnEnd"};
     static const char* const labels[5] = {"はじめから", "つづきから", "おまけ", "設定", "終了"};
-    static const char* const extras[5] = {"cg_OmMnCg", "cg_OmMnKs", "cg_OmMnMu", "cg_OmMnCh", "cg_OmMnVo"};
+    static const char* const extras[5] = {"_OmMnCg", "_OmMnKs", "_OmMnMu", "_OmMnCh", "_OmMnVo"};
     static const char* const extraLabels[5] = {"ＣＧ", "回想", "音楽", "キャラクター", "ボイス"};
     return MenuItems(out, items, labels) && MenuItems(out, extras, extraLabels);
 }
@@ -204,7 +204,7 @@ bool TitlePictures(const std::string& out) {
 // The galleries: a background each, tabs across the top, the return tab and
 // the page buttons in the left column.
 bool GalleryPictures(const std::string& out) {
-    static const char* const tabNames[6] = {"cg_Om_Cg", "cg_Om_Ks", "cg_Om_Mu", "cg_Om_Ch", "cg_Om_Vo", "cg_Om_Ret"};
+    static const char* const tabNames[6] = {"_Om_Cg", "_Om_Ks", "_Om_Mu", "_Om_Ch", "_Om_Vo", "_Om_Ret"};
     static const char* const tabLabels[6] = {"ＣＧ", "回想", "音楽", "キャラ", "ボイス", "戻る"};
     for (int t = 0; t < 6; ++t) {
         Mask m = TextMask(tabLabels[t], 120, 36, 20, true);
@@ -216,7 +216,7 @@ bool GalleryPictures(const std::string& out) {
     }
     for (int p = 0; p < 5; ++p) {
         char name[32], label[32];
-        std::snprintf(name, sizeof name, "cg_OmCgP%d", p + 1);
+        std::snprintf(name, sizeof name, "_OmCgP%d", p + 1);
         std::snprintf(label, sizeof label, "Page %d", p + 1);
         Mask m = TextMask(label, 120, 32, 18, true);
         auto fn = [&m, p](int frame, int x, int y) -> uint32_t {
@@ -225,9 +225,9 @@ bool GalleryPictures(const std::string& out) {
         if (!Write(out, name, 140, 300, 3, fn)) return false;
     }
     struct Back { const char* name; const char* title; int tint; };
-    static const Back backs[] = {{"cg_OmCgBack", "ＣＧギャラリー", 0}, {"cg_OmCgBack5", "ＣＧギャラリー　最終頁", 3},
-                                 {"cg_OmKsBack", "回想シーン", 1},      {"cg_OmMuBack", "音楽鑑賞", 2},
-                                 {"cg_OmChBack", "キャラクター", 4},    {"cg_OmVoBack", "ボイス", 1}};
+    static const Back backs[] = {{"_OmCgBack", "ＣＧギャラリー", 0}, {"_OmCgBack5", "ＣＧギャラリー　最終頁", 3},
+                                 {"_OmKsBack", "回想シーン", 1},      {"_OmMuBack", "音楽鑑賞", 2},
+                                 {"_OmChBack", "キャラクター", 4},    {"_OmVoBack", "ボイス", 1}};
     for (const Back& b : backs) {
         Mask m = TextMask(b.title, 400, 40, 26, false);
         const int tint = b.tint;
@@ -316,8 +316,8 @@ bool Marks(const std::string& out) {
         if (ax >= 0 && ax < 12 && ay <= (12 - ax) / 2) return Rgba(255, 220, 120, 255);
         return 0;
     };
-    if (!Write(out, "cg_OmMuMark", 240, 34, 1, mark)) return false;
-    static const char* const names[4] = {"cg_OmArU", "cg_OmArD", "cg_OmArL", "cg_OmArR"};
+    if (!Write(out, "_OmMuMark", 240, 34, 1, mark)) return false;
+    static const char* const names[4] = {"_OmArU", "_OmArD", "_OmArL", "_OmArR"};
     for (int a = 0; a < 4; ++a) {
         auto fn = [a](int, int x, int y) -> uint32_t {
             int u = x - 24, v = y - 24;
@@ -340,11 +340,11 @@ bool DrawTitleArt(const std::string& out) {
     talex::g_config.mojiType = talex::kMojiPlain;
     bool ok = TitlePictures(out) && GalleryPictures(out) && Marks(out);
     for (int p = 1; ok && p <= 5; ++p)
-        ok = Sheet(out, "cg_OmCg" + std::to_string(p), "CG " + std::to_string(p) + "-", 20, false, p);
-    return ok && Sheet(out, "cg_OmKs1", "Scene ", 20, false, 1) &&
-           Sheet(out, "cg_OmCh1", "Chara ", 10, true, 4) &&
-           Plates(out, "cg_OmMu%02d", "♪ Track %02d", 16, 2) &&
-           Plates(out, "cg_OmVo%02d", "Voice %02d", 9, 4);
+        ok = Sheet(out, "_OmCg" + std::to_string(p), "CG " + std::to_string(p) + "-", 20, false, p);
+    return ok && Sheet(out, "_OmKs1", "Scene ", 20, false, 1) &&
+           Sheet(out, "_OmCh1", "Chara ", 10, true, 4) &&
+           Plates(out, "_OmMu%02d", "♪ Track %02d", 16, 2) &&
+           Plates(out, "_OmVo%02d", "Voice %02d", 9, 4);
 }
 
 // The labels open fonts through fontconfig, which keeps its configuration
