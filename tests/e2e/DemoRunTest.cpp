@@ -153,10 +153,18 @@ TEST(DemoRun, AutoGoesFromTheTitleThroughTheEndingBackToTheTitle) {
                             "--dump-audio", dir / "audio.wav"},
                            "", 600);
     EXPECT_EQ(r.exitCode, 0) << r.All();
+    // The one box is the close question of the title's quit item, last.
+    const std::string closeQuestion = "[box] 確認 | 本当に終了してもよろしいですか？";
+    int closeQuestions = 0;
     for (const auto& l : r.lines) {
         EXPECT_NE(l.rfind("[script-error]", 0), 0u) << l;
+        if (l == closeQuestion) {
+            ++closeQuestions;
+            continue;
+        }
         EXPECT_NE(l.rfind("[box]", 0), 0u) << l;
     }
+    EXPECT_EQ(closeQuestions, 1) << r.All();
 
     // The title first, then every chapter in order, the ending, and the
     // title again.
@@ -177,16 +185,13 @@ TEST(DemoRun, AutoGoesFromTheTitleThroughTheEndingBackToTheTitle) {
     }
     // The title stands within a second of the start: nothing waits before it.
     EXPECT_LT(trace[firstMenu].ms, 1000);
-    // Where the title menu waits for the player (its logo takes time), the
-    // second visit picks quit and the run closes there. An engine whose
-    // `menu` returns at once goes on into a new game, and --max-time ends
-    // that run.
-    const bool menuWaits = firstMenu + 1 < trace.size() && trace[firstMenu + 1].ms > trace[firstMenu].ms;
-    if (menuWaits) {
-        for (size_t i = secondMenu + 1; i < trace.size(); ++i)
-            EXPECT_NE(trace[i].statement, "change demo1") << "a new game after the second title";
-        EXPECT_LT(trace.back().ms, maxSeconds * 1000L);
-    }
+    // The title menu waits for the player (its logo takes time); the second
+    // visit picks quit and the run closes there, before --max-time.
+    ASSERT_LT(firstMenu + 1, trace.size());
+    EXPECT_GT(trace[firstMenu + 1].ms, trace[firstMenu].ms);
+    for (size_t i = secondMenu + 1; i < trace.size(); ++i)
+        EXPECT_NE(trace[i].statement, "change demo1") << "a new game after the second title";
+    EXPECT_LT(trace.back().ms, maxSeconds * 1000L);
     const long endMs = trace.back().ms;
 
     // Pictures throughout: every 15 seconds of the run show a new picture.

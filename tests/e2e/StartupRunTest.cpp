@@ -30,14 +30,17 @@ std::string ReadAll(const std::string& path) {
 
 TEST(HeadlessRun, DemoGameRunsAndDumpsTheRecord) {
     TempDir out;
-    RunResult r = RunTalex({"--dump-record", out / "rec.bin", "--screenshot", out / "shot é.bmp"});
+    // The title's first item, new game.
+    out.Write("input", "click 640 374\n");
+    RunResult r = RunTalex({"--input", out / "input", "--dump-record", out / "rec.bin", "--screenshot",
+                            out / "shot é.bmp"});
     EXPECT_EQ(r.exitCode, 0) << r.All();
     for (const auto& l : r.lines) EXPECT_NE(l.rfind("[box]", 0), 0u) << l;
     std::string rec = ReadAll(out / "rec.bin");
     ASSERT_EQ(rec.size(), 1930924u);
     talex::tagSAVE_DATA* data = reinterpret_cast<talex::tagSAVE_DATA*>(rec.data());
     EXPECT_EQ(data->version, 600);
-    // The title leads through the scenes into the story, whose first message
+    // New game leads through the scenes into the story, whose first message
     // waits for the player: there the run ends.
     EXPECT_STREQ(data->scriptName, "story");
     EXPECT_EQ(data->checksum, talex::RecordChecksum(*data));
@@ -125,15 +128,16 @@ TEST(HeadlessRun, BadScriptsAreReportedNotFatal) {
 
 TEST(HeadlessRun, IgnoreBranchesRunsEveryBlockAndTheNextScript) {
     TempDir out;
-    // The choices on the way are taken by the debug menu's automatic choice.
-    out.Write("input", "menu MnDebugRoot\nmenu MnDebugSelect\n");
+    // The choices on the way are taken by the debug menu's automatic choice;
+    // the click starts a new game from the title.
+    out.Write("input", "menu MnDebugRoot\nmenu MnDebugSelect\nclick 640 374\n");
     RunResult r = RunTalex({"--input", out / "input", "--dump-record", out / "rec.bin",
                             "OpenDebugMode"});
     EXPECT_EQ(r.exitCode, 0) << r.All();
     std::string rec = ReadAll(out / "rec.bin");
     ASSERT_EQ(rec.size(), 1930924u);
     auto* data = reinterpret_cast<talex::tagSAVE_DATA*>(rec.data());
-    // The title's never-taken block ran, and the run went on through the
+    // The first chapter's never-taken block ran, and the run went on through the
     // archive's other scripts to the first that waits for the player.
     EXPECT_EQ(data->vars['E' - 'A'], 1);
     EXPECT_STREQ(data->scriptName, "saves");
