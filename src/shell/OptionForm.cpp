@@ -1,0 +1,303 @@
+#include "shell/OptionForm.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "graphics/DIB.h"
+#include "platform/Encoding.h"
+#include "platform/Paths.h"
+
+namespace talex {
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString FromCp932(const std::string& s) { return QString::fromStdString(Cp932ToUtf8(s)); }
+std::string ToCp932(const QString& s) { return Utf8ToCp932(s.toStdString()); }
+
+}  // namespace
+
+TOptionForm::TOptionForm(QWidget* parent, std::string iniPath)
+    : QDialog(parent), iniPath_(std::move(iniPath)) {
+    setObjectName("TOptionForm");
+    setWindowTitle(U("設定"));
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName("PageControl");
+    tabs_->setUsesScrollButtons(true);
+    for (int t = 0; t < kOptionTabCount; ++t) {
+        auto* page = new QWidget(tabs_);
+        BuildTab(t, page);
+        tabs_->addTab(page, U(kOptionTabs[t]));
+    }
+    layout->addWidget(tabs_);
+
+    auto* buttons = new QHBoxLayout;
+    auto* defaults = new QPushButton(U("デフォルトに更新"), this);
+    defaults->setObjectName("BtDefault");
+    defaults->setAutoDefault(false);
+    auto* ok = new QPushButton("OK", this);
+    ok->setObjectName("BtOk");
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(U("キャンセル"), this);
+    cancel->setObjectName("BtCancel");
+    cancel->setAutoDefault(false);
+    buttons->addWidget(defaults);
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(defaults, &QPushButton::clicked, this, [this] {
+        model_.LoadDefaults(ResolveGamePath("Default.ini"));
+        LoadWidgets();
+    });
+    // Fixed to what its widgets need, in the fonts and scale of the desktop.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TOptionForm::BuildTab(int tab, QWidget* page) {
+    auto* pageLayout = new QVBoxLayout(page);
+    QGroupBox* box = nullptr;
+    QGridLayout* grid = nullptr;
+    QHBoxLayout* radioRow = nullptr;
+    int Config::*radioField = nullptr;
+    QButtonGroup* radioGroup = nullptr;
+    int row = 0;
+    QString groupName;
+    for (const OptionControl& c : OptionControls()) {
+        if (c.tab != tab) continue;
+        if (!box || groupName != U(c.group)) {
+            groupName = U(c.group);
+            box = new QGroupBox(groupName, page);
+            grid = new QGridLayout(box);
+            grid->setColumnStretch(1, 1);
+            pageLayout->addWidget(box);
+            row = 0;
+            radioRow = nullptr;
+        }
+        const QString name = c.name;
+        QWidget* w = nullptr;
+        if (c.kind != OptionKind::Radio) radioRow = nullptr;
+        switch (c.kind) {
+            case OptionKind::Check: {
+                auto* cb = new QCheckBox(U(c.caption), box);
+                connect(cb, &QCheckBox::toggled, this, [this, &c](bool on) { Changed(c, on ? 1 : 0); });
+                grid->addWidget(cb, row++, 0, 1, 3);
+                w = cb;
+                break;
+            }
+            case OptionKind::Slider: {
+                auto* label = new QLabel(U(c.caption), box);
+                auto* slider = new QSlider(Qt::Horizontal, box);
+                const bool chara = name == "TbChrVol";
+                slider->setRange(chara ? 0 : c.min, chara ? 255 : c.max);
+                slider->setMinimumWidth(220);
+                auto* value = new QLabel(box);
+                value->setObjectName("Lb" + name.mid(2));
+                value->setMinimumWidth(value->fontMetrics().horizontalAdvance("0000"));
+                value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                label->setBuddy(slider);
+                connect(slider, &QSlider::valueChanged, this, [this, &c, value](int v) {
+                    value->setNum(v);
+                    Changed(c, v);
+                });
+                grid->addWidget(label, row, 0);
+                grid->addWidget(slider, row, 1);
+                grid->addWidget(value, row++, 2);
+                valueLabels_.insert(name, value);
+                w = slider;
+                break;
+            }
+            case OptionKind::Radio: {
+                if (!radioRow || radioField != c.intField) {
+                    radioRow = new QHBoxLayout;
+                    grid->addLayout(radioRow, row++, 0, 1, 3);
+                    radioField = c.intField;
+                    radioGroup = new QButtonGroup(box);
+                }
+                auto* rb = new QRadioButton(U(c.caption), box);
+                radioGroup->addButton(rb);
+                connect(rb, &QRadioButton::toggled, this, [this, &c](bool on) {
+                    if (on) Changed(c, 1);
+                });
+                radioRow->addWidget(rb);
+                w = rb;
+                break;
+            }
+            case OptionKind::Choice: {
+                auto* label = new QLabel(U(c.caption), box);
+                auto* combo = new QComboBox(box);
+                combo->setMinimumWidth(160);
+                label->setBuddy(combo);
+                connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                        [this, &c](int i) { Changed(c, i); });
+                grid->addWidget(label, row, 0);
+                grid->addWidget(combo, row++, 1);
+                w = combo;
+                break;
+            }
+            case OptionKind::Edit: {
+                auto* label = new QLabel(U(c.caption), box);
+                auto* edit = new QLineEdit(box);
+                label->setBuddy(edit);
+                // The names change only through their dialog, which keeps
+                // them to what the game can show.
+                const bool heroName = name == "EdName" || name == "EdFamily";
+                edit->setReadOnly(heroName);
+                if (!heroName)
+                    connect(edit, &QLineEdit::textEdited, this, [this, &c](const QString& t) {
+                        if (!loading_) model_.SetText(c, ToCp932(t));
+                    });
+                grid->addWidget(label, row, 0);
+                grid->addWidget(edit, row++, 1);
+                w = edit;
+                break;
+            }
+            case OptionKind::Button: {
+                auto* bt = new QPushButton(U(c.caption), box);
+                bt->setAutoDefault(false);
+                connect(bt, &QPushButton::clicked, this, [this, &c] { Pressed(c); });
+                // A button that belongs to the field before it sits beside it.
+                const bool beside = name == "BtName" || name == "BtFamily" || name == "BtMouseRef";
+                if (beside) grid->addWidget(bt, row - 1, 2);
+                else grid->addWidget(bt, row++, 1, Qt::AlignLeft);
+                w = bt;
+                break;
+            }
+        }
+        w->setObjectName(name);
+        widgets_.insert(name, w);
+    }
+    pageLayout->addStretch(1);
+}
+
+void TOptionForm::Changed(const OptionControl& c, int value) {
+    if (loading_) return;
+    model_.SetInt(c, value);
+    // Another character row shows its own box and volume.
+    if (QString(c.name) == "CBoxChrVoice") LoadWidgets();
+}
+
+void TOptionForm::Pressed(const OptionControl& c) {
+    const QString name = c.name;
+    if (name == "BtMouseRef") {
+        BrowseCursor();
+    } else if (name == "BtName") {
+        EditHeroName(*FindOptionControl("EdName"));
+    } else if (name == "BtFamily") {
+        EditHeroName(*FindOptionControl("EdFamily"));
+    } else {
+        model_.Press(c);
+    }
+}
+
+void TOptionForm::BrowseCursor() {
+    const OptionControl& edit = *FindOptionControl("EdMouseName");
+    // The dialog starts in the folder of the cursor file in use, else in the
+    // game folder; it never changes the process's current folder.
+    QString current = FromCp932(model_.Text(edit));
+    QString start = current.isEmpty() ? QString::fromStdString(ResolveGamePath("."))
+                                      : QFileInfo(current).absolutePath();
+    QString chosen = QFileDialog::getOpenFileName(this, U("参照"), start,
+                                                  U("マウスカーソル (*.cur *.ani)"));
+    if (chosen.isEmpty()) return;
+    model_.SetText(edit, ToCp932(chosen));
+    LoadWidgets();
+}
+
+void TOptionForm::EditHeroName(const OptionControl& edit) {
+    bool ok = false;
+    QString text = QInputDialog::getText(this, U("名前の変更"), U(edit.caption), QLineEdit::Normal,
+                                         FromCp932(model_.Text(edit)), &ok);
+    if (!ok) return;
+    model_.SetText(edit, ToCp932(text));
+    LoadWidgets();
+}
+
+void TOptionForm::LoadWidgets() {
+    loading_ = true;
+    for (const OptionControl& c : OptionControls()) {
+        QWidget* w = widgets_.value(c.name, nullptr);
+        if (!w) continue;
+        QSignalBlocker block(w);
+        switch (c.kind) {
+            case OptionKind::Check:
+                static_cast<QCheckBox*>(w)->setChecked(model_.Value(c) != 0);
+                break;
+            case OptionKind::Slider: {
+                int v = model_.Value(c);
+                static_cast<QSlider*>(w)->setValue(v);
+                if (QLabel* l = valueLabels_.value(c.name, nullptr)) l->setNum(v);
+                break;
+            }
+            case OptionKind::Radio: {
+                auto* rb = static_cast<QRadioButton*>(w);
+                // A group whose setting matches none of its buttons shows
+                // none checked (and OK keeps that setting).
+                if (QButtonGroup* g = rb->group(); g && model_.Value(c) != 0) {
+                    g->setExclusive(true);
+                    rb->setChecked(true);
+                } else if (rb->isChecked()) {
+                    if (g) g->setExclusive(false);
+                    rb->setChecked(false);
+                    if (g) g->setExclusive(true);
+                }
+                break;
+            }
+            case OptionKind::Choice: {
+                auto* combo = static_cast<QComboBox*>(w);
+                combo->clear();
+                for (const std::string& e : model_.Entries(c)) combo->addItem(FromCp932(e));
+                combo->setCurrentIndex(model_.Value(c));
+                break;
+            }
+            case OptionKind::Edit:
+                static_cast<QLineEdit*>(w)->setText(FromCp932(model_.Text(c)));
+                break;
+            case OptionKind::Button:
+                break;
+        }
+    }
+    loading_ = false;
+}
+
+void TOptionForm::ShowDialog() {
+    if (!isVisible()) {
+        model_.Open();
+        LoadWidgets();
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+void TOptionForm::accept() {
+    model_.Ok(iniPath_, g_screen ? g_screen->Windowed() : true);
+    QDialog::accept();
+}
+
+void TOptionForm::reject() {
+    model_.Cancel();
+    QDialog::reject();
+}
+
+}  // namespace talex
