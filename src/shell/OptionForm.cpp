@@ -12,10 +12,13 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -28,6 +31,14 @@ namespace talex {
 namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+bool IsVolume(const OptionControl& c) {
+    const QString n = c.name;
+    return n == "TbBgm" || n == "TbSe" || n == "TbVoice" || n == "TbSeX";
+}
+bool IsVolumeSwitch(const OptionControl& c) {
+    const QString n = c.name;
+    return n == "CbBgmOn" || n == "CbSeOn" || n == "CbVoOn" || n == "CbSeXOn";
+}
 QString FromCp932(const std::string& s) { return QString::fromStdString(Cp932ToUtf8(s)); }
 std::string ToCp932(const QString& s) { return Utf8ToCp932(s.toStdString()); }
 
@@ -41,13 +52,37 @@ TOptionForm::TOptionForm(QWidget* parent, std::string iniPath)
     auto* layout = new QVBoxLayout(this);
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName("PageControl");
-    tabs_->setUsesScrollButtons(true);
     for (int t = 0; t < kOptionTabCount; ++t) {
         auto* page = new QWidget(tabs_);
         BuildTab(t, page);
         tabs_->addTab(page, U(kOptionTabs[t]));
     }
-    layout->addWidget(tabs_);
+    // Fourteen tabs in one row would make the dialog wider than the game's
+    // window; they are listed down the left side instead, all in view, and
+    // Ctrl+Tab still steps through them.
+    tabs_->tabBar()->hide();
+    auto* list = new QListWidget(this);
+    list->setObjectName("TabList");
+    for (int t = 0; t < kOptionTabCount; ++t) list->addItem(U(kOptionTabs[t]));
+    list->setStyleSheet("QListWidget::item { padding: 3px 8px; }");
+    list->setFixedWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() + 24);
+    list->setCurrentRow(0);
+    connect(list, &QListWidget::currentRowChanged, tabs_, &QTabWidget::setCurrentIndex);
+    connect(tabs_, &QTabWidget::currentChanged, list, [list](int i) { list->setCurrentRow(i); });
+    auto step = [this](int by) {
+        tabs_->setCurrentIndex((tabs_->currentIndex() + by + kOptionTabCount) % kOptionTabCount);
+    };
+    for (auto [keys, by] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                            std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+                            std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+                            std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [step, by = by] { step(by); });
+    }
+    auto* pages = new QHBoxLayout;
+    pages->addWidget(list);
+    pages->addWidget(tabs_);
+    layout->addLayout(pages);
 
     auto* buttons = new QHBoxLayout;
     auto* defaults = new QPushButton(U("デフォルトに更新"), this);
@@ -101,12 +136,15 @@ void TOptionForm::BuildTab(int tab, QWidget* page) {
             case OptionKind::Check: {
                 auto* cb = new QCheckBox(U(c.caption), box);
                 connect(cb, &QCheckBox::toggled, this, [this, &c](bool on) { Changed(c, on ? 1 : 0); });
-                grid->addWidget(cb, row++, 0, 1, 3);
+                // A channel's on/off box is the label of its volume slider.
+                if (IsVolumeSwitch(c)) grid->addWidget(cb, row, 0);
+                else grid->addWidget(cb, row++, 0, 1, 3);
                 w = cb;
                 break;
             }
             case OptionKind::Slider: {
-                auto* label = new QLabel(U(c.caption), box);
+                // A volume sits beside its on/off box, which labels it.
+                QWidget* label = IsVolume(c) ? nullptr : new QLabel(U(c.caption), box);
                 auto* slider = new QSlider(Qt::Horizontal, box);
                 const bool chara = name == "TbChrVol";
                 slider->setRange(chara ? 0 : c.min, chara ? 255 : c.max);
@@ -115,12 +153,15 @@ void TOptionForm::BuildTab(int tab, QWidget* page) {
                 value->setObjectName("Lb" + name.mid(2));
                 value->setMinimumWidth(value->fontMetrics().horizontalAdvance("0000"));
                 value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                label->setBuddy(slider);
+                slider->setAccessibleName(U(c.caption));
+                if (label) {
+                    static_cast<QLabel*>(label)->setBuddy(slider);
+                    grid->addWidget(label, row, 0);
+                }
                 connect(slider, &QSlider::valueChanged, this, [this, &c, value](int v) {
                     value->setNum(v);
                     Changed(c, v);
                 });
-                grid->addWidget(label, row, 0);
                 grid->addWidget(slider, row, 1);
                 grid->addWidget(value, row++, 2);
                 valueLabels_.insert(name, value);
