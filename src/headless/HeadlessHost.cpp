@@ -512,7 +512,7 @@ void HeadlessHost::AnswerOptionDialog(const std::string& answer) {
         return;
     }
     if (answer == "ok" || answer == "yes") {
-        optionDialog_->Ok(engine_ ? engine_->IniPath() : std::string("talex.ini"),
+        optionDialog_->Ok(engine_ ? engine_->IniWritePath() : std::string("talex.ini"),
                           g_screen ? g_screen->Windowed() : true);
         std::fprintf(stderr, "[option] ok\n");
     } else {

@@ -294,7 +294,7 @@ void TMainForm::ShowPopupMenu() {
 
 void TMainForm::ShowOptionDialog() {
     if (!optionForm_) {
-        optionForm_ = new TOptionForm(this, engine_->IniPath());
+        optionForm_ = new TOptionForm(this, [this] { return engine_->IniWritePath(); });
         // A cursor file chosen in the dialog is used from OK on.
         connect(optionForm_, &QDialog::accepted, this, [this] { ApplyConfiguredCursor(); });
     }

@@ -44,7 +44,7 @@ std::string ToCp932(const QString& s) { return Utf8ToCp932(s.toStdString()); }
 
 }  // namespace
 
-TOptionForm::TOptionForm(QWidget* parent, std::string iniPath)
+TOptionForm::TOptionForm(QWidget* parent, std::function<std::string()> iniPath)
     : QDialog(parent), iniPath_(std::move(iniPath)) {
     setObjectName("TOptionForm");
     setWindowTitle(U("設定"));
@@ -332,7 +332,7 @@ void TOptionForm::ShowDialog() {
 }
 
 void TOptionForm::accept() {
-    model_.Ok(iniPath_, g_screen ? g_screen->Windowed() : true);
+    model_.Ok(iniPath_(), g_screen ? g_screen->Windowed() : true);
     QDialog::accept();
 }
 

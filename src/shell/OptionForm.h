@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QMap>
 #include <QString>
+#include <functional>
 #include <string>
 
 #include "app/OptionModel.h"
@@ -18,8 +19,8 @@ namespace talex {
 class TOptionForm : public QDialog {
     Q_OBJECT
 public:
-    // `iniPath`: where OK writes the settings.
-    TOptionForm(QWidget* parent, std::string iniPath);
+    // `iniPath` answers where OK writes the settings.
+    TOptionForm(QWidget* parent, std::function<std::string()> iniPath);
 
     // Shows the dialog with its controls loaded from the settings; when it
     // is already up it only comes to the front.
@@ -39,7 +40,7 @@ private:
     void BrowseCursor();
     void EditHeroName(const OptionControl& edit);
 
-    std::string iniPath_;
+    std::function<std::string()> iniPath_;
     OptionDialog model_;
     QTabWidget* tabs_ = nullptr;
     QMap<QString, QWidget*> widgets_;      // by control name
