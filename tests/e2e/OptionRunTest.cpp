@@ -150,3 +150,57 @@ TEST(OptionRun, TheMusicSliderChangesThePlayingMusicAtOnce) {
     EXPECT_NEAR(during / before, expected, 0.02);
     EXPECT_NEAR(after / before, 1.0, 0.02);
 }
+
+// The music box acts at once: off stops the music, on brings the looping
+// music the game started back.
+TEST(OptionRun, TheMusicBoxStopsAndRestartsTheMusic) {
+    Game g;
+    g.dir.Write("wav/m.wav", ToneWave(6.0));
+    RunResult r = g.Run("bgm1 m\n一行目\nret\n",
+                        "wait 1000\nmenu MnOption\noption CbBgmOn 0\nwait 1000\n"
+                        "option CbBgmOn 1\nwait 1000\nanswer ok\n",
+                        "[Volume]\r\nBgm=255\r\n", {"--dump-audio", g.dir / "a.wav"});
+    EXPECT_EQ(r.exitCode, 0) << r.All();
+    const std::string wav = g.dir.Read("a.wav");
+    ASSERT_GT(wav.size(), 44u);
+    std::vector<int16_t> s((wav.size() - 44) / 2);
+    std::memcpy(s.data(), wav.data() + 44, s.size() * 2);
+    EXPECT_GT(Rms(s, 0.2, 0.9), 1000.0);
+    EXPECT_LT(Rms(s, 1.1, 1.9), 1.0);
+    EXPECT_GT(Rms(s, 2.1, 2.9), 1000.0);
+    EXPECT_EQ(g.Ini("Volume", "BgmOn"), "1");
+}
+
+// テスト再生: the selected character's test voice at its row's volume, and
+// the icon guide's voice.
+TEST(OptionRun, TheTestButtonsPlayTheirVoices) {
+    // The tone at full level has an RMS of 8485; at [Volume] Se 100 the
+    // guide plays well below it, the character row at 255 with [Volume]
+    // Voice 255 at full level.
+    const struct {
+        const char* file;
+        const char* lines;
+        double low, high;
+    } cases[] = {
+        {"wav/aka0001.wav", "option CBoxChrVoice 1\noption TbChrVol 255\noption BtChrTest 1\n",
+         8000, 9000},
+        {"wav/sys0040.wav", "option CBoxGuide 2\noption BtGuideTest 1\n", 300, 6000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Game g;
+        g.dir.Write(c.file, ToneWave(0.5));
+        RunResult r = g.Run("一行目\nret\n",
+                            std::string("wait 500\nmenu MnOption\n") + c.lines +
+                                "wait 1000\nanswer cancel\n",
+                            "[Volume]\r\nVoice=255\r\n", {"--dump-audio", g.dir / "a.wav"});
+        EXPECT_EQ(r.exitCode, 0) << r.All();
+        const std::string wav = g.dir.Read("a.wav");
+        ASSERT_GT(wav.size(), 44u);
+        std::vector<int16_t> s((wav.size() - 44) / 2);
+        std::memcpy(s.data(), wav.data() + 44, s.size() * 2);
+        EXPECT_LT(Rms(s, 0.1, 0.45), 1.0);
+        EXPECT_GT(Rms(s, 0.55, 0.9), c.low);
+        EXPECT_LT(Rms(s, 0.55, 0.9), c.high);
+    }
+}
