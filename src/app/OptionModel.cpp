@@ -523,15 +523,21 @@ void OptionDialog::LoadDefaults(const std::string& defaultIni) {
     host().SetMenuChecked("MnWindow", windowed);
     host().SetMenuChecked("MnFull16", !windowed);
     for (const OptionControl& c : OptionControls()) {
+        // What the file says reaches the live settings only in the range
+        // of the control that shows it.
+        if (c.intField && c.kind == K::Slider) {
+            int v = read.*c.intField;
+            read.*c.intField = c.negated ? -std::clamp(-v, c.min, c.max) : std::clamp(v, c.min, c.max);
+        }
         if (c.intField) g_config.*c.intField = read.*c.intField;
         if (c.boolField) g_config.*c.boolField = read.*c.boolField;
         if (c.textField) g_config.*c.textField = read.*c.textField;
     }
     for (int i = 0; i < kMaxCharaRows; ++i) {
         g_config.charaVoice[i] = read.charaVoice[i];
-        g_config.charaVolume[i] = read.charaVolume[i];
+        g_config.charaVolume[i] = std::clamp(read.charaVolume[i], 0, 255);
     }
-    g_config.voiceGuideNo = read.voiceGuideNo;
+    g_config.voiceGuideNo = std::clamp(read.voiceGuideNo, 0, GuideCount() - 1);
     g_config.refresh = read.refresh;
     for (const OptionControl& c : OptionControls())
         if (c.kind == K::Slider && c.live != L::None) ApplyLive(c.live);

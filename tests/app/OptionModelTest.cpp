@@ -282,7 +282,7 @@ TEST(OptionModel, DefaultsComeFromDefaultIniAndLeaveOtherSettingsAlone) {
     g_config.editorPath = "/usr/bin/editor";
     TempDir dir;
     dir.Write("Default.ini",
-              "[Display]\r\nWindow=0\r\n[Volume]\r\nBgm=222\r\n[Message]\r\nMojiType=2\r\n"
+              "[Display]\r\nWindow=0\r\n[Volume]\r\nBgm=222\r\nSe=5000\r\n[Message]\r\nMojiType=2\r\n"
               "[Editor]\r\nPath=elsewhere\r\n");
     OptionDialog d;
     d.Open();
@@ -291,6 +291,8 @@ TEST(OptionModel, DefaultsComeFromDefaultIniAndLeaveOtherSettingsAlone) {
     EXPECT_EQ(d.Value(*FindOptionControl("TbBgm")), 222);
     EXPECT_EQ(g_config.volBgm, 222);
     EXPECT_EQ(d.Value(*FindOptionControl("RbMojiNone")), 1);
+    // A value beyond the control's range acts only as far as the control goes.
+    EXPECT_EQ(g_config.volSe, 255);
     // ... the keys the file lacks at their built-in defaults ...
     EXPECT_EQ(d.Value(*FindOptionControl("TbMsgSpeed")), 0);
     // ... the display mode switched ...
