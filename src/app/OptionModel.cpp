@@ -376,9 +376,11 @@ void OptionDialog::SetInt(const OptionControl& c, int value) {
 
 void OptionDialog::SetText(const OptionControl& c, const std::string& text) {
     if (!c.textField) return;
-    if (Is(c, "EdName") || Is(c, "EdFamily"))
-        pending_.*c.textField = FilterHeroName(text);
-    else
+    if (Is(c, "EdName") || Is(c, "EdFamily")) {
+        // As the name dialog, which offers OK only with some text left.
+        std::string name = FilterHeroName(text);
+        if (!name.empty()) pending_.*c.textField = name;
+    } else
         pending_.*c.textField = text;
 }
 
@@ -403,6 +405,10 @@ bool OptionDialog::Set(const std::string& name, const std::string& value, std::s
         return false;
     }
     if (c->kind == K::Edit) {
+        if ((name == "EdName" || name == "EdFamily") && FilterHeroName(value).empty()) {
+            error = name + " keeps only two-byte characters, and none are left";
+            return false;
+        }
         SetText(*c, value);
         return true;
     }

@@ -207,7 +207,7 @@ TEST(OptionModel, BadNamesAndValuesAreRefused) {
     } bad[] = {
         {"TbNothing", "1"}, {"TbBgm", "256"}, {"TbBgm", "-1"}, {"TbBgm", "loud"},
         {"CbBgmOn", "2"},   {"CBoxRefresh", "61"}, {"CBoxChrVoice", "99"},
-        {"TbFade", "12"},
+        {"TbFade", "12"},   {"EdName", "abc"},
     };
     for (auto& b : bad) {
         SCOPED_TRACE(std::string(b.control) + " " + b.value);
@@ -216,6 +216,7 @@ TEST(OptionModel, BadNamesAndValuesAreRefused) {
     }
     EXPECT_EQ(d.Pending().volBgm, 100);
     EXPECT_TRUE(d.Pending().bgmOn);
+    EXPECT_EQ(d.Pending().userName, Sj("名無"));
 }
 
 TEST(OptionModel, ValuesFromTheFileAreBroughtIntoTheControlsRange) {
