@@ -13,6 +13,7 @@
 #include "script/Script.h"
 #include "sound/CharaVoice.h"
 #include "sound/DS.h"
+#include "story/Choices.h"
 #include "story/MessageWindow.h"
 
 namespace talex {
@@ -448,8 +449,11 @@ void OptionDialog::ApplyLive(OptionLive live) {
     const Config& c = g_config;
     switch (live) {
         case L::Window:
-            // The transparency goes to the window's pictures at once.
+            // The transparency goes at once to the window's pictures: the
+            // message and name windows and the rows of a choice on screen.
             for (int slot : {kSlotWindowImage, kSlotNameImage})
+                if (CDIBSprite* s = g_sprites[slot]; s && s->Image()) s->SetOpacity(c.windowAlpha);
+            for (int slot = kSlotChoiceImage; slot < kSlotChoiceImage + 10; ++slot)
                 if (CDIBSprite* s = g_sprites[slot]; s && s->Image()) s->SetOpacity(c.windowAlpha);
             if (g_screen) g_screen->Invalidate();
             if (g_script) g_script->redrawRequest = true;

@@ -7,6 +7,8 @@
 #include "platform/Config.h"
 #include "platform/Encoding.h"
 #include "support/TempDir.h"
+#include "graphics/DIBSprite.h"
+#include "story/Choices.h"
 #include "story/MessageWindow.h"
 #include "support/TestHost.h"
 
@@ -312,4 +314,23 @@ TEST(OptionModel, TheGameAsksTheHostForTheDialogAndGoesOn) {
     testHost().optionDialogs = 0;
     EXPECT_FALSE(OpenOptionDialog());
     EXPECT_EQ(testHost().optionDialogs, 1);
+}
+
+TEST(OptionModel, TheTransparencySliderReachesTheWindowPicturesAtOnce) {
+    ConfigGuard guard;
+    g_config = Config();
+    CreateSprites();
+    // The message window, the name window and a choice row on screen; an
+    // empty slot stays as it is.
+    for (int slot : {int(kSlotWindowImage), int(kSlotNameImage), kSlotChoiceImage + 2})
+        ASSERT_TRUE(g_sprites[slot]->CreateBox(8, 8, 1, false));
+    OptionDialog d;
+    d.Open();
+    std::string error;
+    ASSERT_TRUE(d.Set("TbAlpha", "40", error)) << error;
+    for (int slot : {int(kSlotWindowImage), int(kSlotNameImage), kSlotChoiceImage + 2})
+        EXPECT_EQ(g_sprites[slot]->Opacity(), 40) << slot;
+    d.Cancel();
+    EXPECT_EQ(g_sprites[kSlotWindowImage]->Opacity(), 128);
+    DestroySprites();
 }
