@@ -296,7 +296,7 @@ void CScript::RestartRecordedSounds() {
 
 void CScript::SwitchRecordedSound(int channel, bool on) {
     CDSB* b = Channel(channel);
-    if (!b) return;
+    if (!b || !record_) return;
     if (!on) {
         b->Release();
         return;
