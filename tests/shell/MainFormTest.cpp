@@ -319,7 +319,9 @@ TEST_F(MainFormTest, OptionDialogFromItsMenuItem) {
     dialog->findChild<QRadioButton*>("RbMojiFukuro")->click();
     dialog->findChild<QCheckBox*>("CbRain2")->click();
     EXPECT_EQ(g_config.effectSpeed, -4);  // not before OK
-    dialog->findChild<QPushButton*>("BtOk")->click();
+    // Enter is OK, wherever the focus is (here the page list).
+    dialog->findChild<QWidget*>("TabList")->setFocus();
+    QTest::keyClick(dialog->findChild<QWidget*>("TabList"), Qt::Key_Return);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(g_config.effectSpeed, -6);
     const std::string ini = dir_.Read("talex.ini");
