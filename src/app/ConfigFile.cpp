@@ -1,8 +1,11 @@
 #include "app/ConfigFile.h"
 
+#include <algorithm>
+
 #include "app/IniFile.h"
 #include "platform/Encoding.h"
 #include "platform/Globals.h"
+#include "sound/CharaVoice.h"
 
 namespace talex {
 
@@ -160,6 +163,13 @@ std::string CutName(const std::string& s, size_t max) {
     return s.substr(0, i);
 }
 
+// The rows of the character voice table that the settings keep: every row
+// of the game's table (content.ini may give it more than the built-in
+// eleven), at most twenty.
+int CharaRows() {
+    return static_cast<int>(std::min<size_t>(CharaVoiceTable().size(), kMaxCharaRows));
+}
+
 }  // namespace
 
 int ConvertEffectSpeed(int v) {
@@ -188,7 +198,7 @@ bool ReadConfig(const std::string& path, Config& c) {
     c.userName = CutName(ini.ReadString("User", "Name", Sj("名無")), 11);
     c.userFamily = CutName(ini.ReadString("User", "Family", ""), 11);
     ReadKeys(ini, kKeysAfterUser, c);
-    for (int i = 0; i < kCharaRows && i < kMaxCharaRows; ++i) {
+    for (int i = 0; i < CharaRows(); ++i) {
         std::string row = std::to_string(i);
         c.charaVoice[i] = ini.ReadBool("CharaVoice", row, true);
         c.charaVolume[i] = ini.ReadInteger("CharaVolume", row, 127);
@@ -214,9 +224,9 @@ void WriteConfig(const std::string& path, const Config& c, bool windowed) {
     ini.WriteString("User", "Name", c.userName);
     ini.WriteString("User", "Family", c.userFamily);
     WriteKeys(ini, kKeysAfterUser, c);
-    for (int i = 0; i < kCharaRows && i < kMaxCharaRows; ++i)
+    for (int i = 0; i < CharaRows(); ++i)
         ini.WriteBool("CharaVoice", std::to_string(i), c.charaVoice[i]);
-    for (int i = 0; i < kCharaRows && i < kMaxCharaRows; ++i)
+    for (int i = 0; i < CharaRows(); ++i)
         ini.WriteInteger("CharaVolume", std::to_string(i), c.charaVolume[i]);
     WriteKeys(ini, kKeysAfterChara, c);
     ini.Save(path);  // write failures are not reported

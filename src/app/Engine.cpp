@@ -300,9 +300,13 @@ bool Engine::CloseQuery() {
         g_readList.Save(PlayerFileWritePath(kReadListFile));
     }
     g_main.quit = true;
-    if (!GameFolderWritable()) iniPath_ = PlayerFileWritePath(options_.iniName);
-    WriteConfig(iniPath_, g_config, g_screen ? g_screen->Windowed() : true);
+    WriteConfig(IniWritePath(), g_config, g_screen ? g_screen->Windowed() : true);
     return true;
+}
+
+const std::string& Engine::IniWritePath() {
+    if (!GameFolderWritable()) iniPath_ = PlayerFileWritePath(options_.iniName);
+    return iniPath_;
 }
 
 void Engine::TitleClick() {

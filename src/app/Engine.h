@@ -53,6 +53,9 @@ public:
     bool FatalStartFailure() const { return fatal_; }
     long StepsRun() const { return steps_; }
     const std::string& IniPath() const { return iniPath_; }
+    // Where the settings are written: the .ini read at start, or the
+    // player's own copy when the game folder cannot be written.
+    const std::string& IniWritePath();
 
 private:
     // The commands of the popup menu, the display, fonts, editor and help.

@@ -143,7 +143,7 @@ bool Engine::InputMenuCommand(const std::string& name) {
         host().SetMenuChecked("CmWinDragFree", g_config.windowDrag == 1);
         host().SetMenuChecked("CmWinDragUpDown", g_config.windowDrag == 2);
     } else if (name == "MnOption" || name == "CmOption") {
-        OpenOptionDialog();
+        host().ShowOptionDialog();
     } else if (name == "CmDisp") {
         host().ToggleDisplayMode();
     } else if (name == "MnFontNormal") {

@@ -9,6 +9,9 @@
 #include <sstream>
 
 #include "app/Engine.h"
+#include "app/OptionModel.h"
+#include "graphics/DIB.h"
+#include "platform/Paths.h"
 #include "platform/Encoding.h"
 #include "platform/Globals.h"
 #include "platform/QuietHost.h"
@@ -126,9 +129,9 @@ bool ParseInput(const std::string& content, std::deque<InputEvent>& out, std::st
             e.ms = static_cast<uint32_t>(ms);
         } else if (cmd == "answer") {
             e.kind = InputEvent::Answer;
-            if (args.size() != 1 ||
-                (args[0] != "yes" && args[0] != "no" && args[0] != "ok" && args[0] != "cancel"))
-                return bad("answer needs yes, no, ok or cancel");
+            if (args.size() != 1 || (args[0] != "yes" && args[0] != "no" && args[0] != "ok" &&
+                                     args[0] != "cancel" && args[0] != "default"))
+                return bad("answer needs yes, no, ok, cancel or default");
             e.name = args[0];
         } else if (cmd == "text") {
             e.kind = InputEvent::Text;
@@ -152,6 +155,18 @@ bool ParseInput(const std::string& content, std::deque<InputEvent>& out, std::st
             e.name = args[0];
         } else if (cmd == "close") {
             e.kind = InputEvent::Close;
+        } else if (cmd == "option") {
+            e.kind = InputEvent::Option;
+            if (args.size() < 2) return bad("option needs a control name and a value");
+            if (!FindOptionControl(args[0])) return bad("no option control " + args[0]);
+            e.name = args[0];
+            // The value is the rest of the line, so that a name may hold blanks.
+            size_t at = line.find(args[0], line.find("option") + 6) + args[0].size();
+            while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+            std::string t = line.substr(at);
+            while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r'))
+                t.pop_back();
+            e.text = Utf8ToCp932(t);
         } else if (cmd == "save" || cmd == "load") {
             e.kind = cmd == "save" ? InputEvent::Save : InputEvent::Load;
             if (args.size() != 1 || !ParseInt(args[0], e.x) || e.x < 1 || e.x > 60)
@@ -253,8 +268,12 @@ void HeadlessHost::Advance(uint64_t micros) {
 void HeadlessHost::PumpMessages() { RunLeadingEvents(); }
 
 void HeadlessHost::RunLeadingEvents() {
-    while (!Idling() && !input_.empty() && !IsPlayerEvent(input_.front().kind) &&
-           input_.front().kind != InputEvent::Answer && input_.front().kind != InputEvent::Text) {
+    // While the options dialog is up, an answer is for it.
+    auto leading = [this](InputEvent::Kind k) {
+        if (k == InputEvent::Answer) return optionDialog_ != nullptr;
+        return !IsPlayerEvent(k) && k != InputEvent::Text;
+    };
+    while (!Idling() && !input_.empty() && leading(input_.front().kind)) {
         InputEvent e = input_.front();
         input_.pop_front();
         Deliver(e);
@@ -341,7 +360,13 @@ void HeadlessHost::Deliver(const InputEvent& e) {
             g_screenPick.save = e.kind == InputEvent::Save;
             g_screenPick.slot = e.x;
             break;
+        case InputEvent::Option:
+            if (optionDialog_) SetOption(e);
+            else pendingOptions_.push_back(e);
+            break;
         case InputEvent::Answer:
+            AnswerOptionDialog(e.name);
+            break;
         case InputEvent::Text:
             break;  // only a dialog takes these
     }
@@ -410,7 +435,9 @@ void HeadlessHost::OnPlayerWait(PlayerWait kind) {
 
 void HeadlessHost::EndRun() {
     // The input is used up while the engine waits for the player: the run
-    // ends as if the program quit, without the close's writes.
+    // ends as if the program quit, without the close's writes. An options
+    // dialog left up is cancelled, as the default of a dialog.
+    if (optionDialog_) AnswerOptionDialog("cancel");
     g_main.quit = true;
 }
 
@@ -473,6 +500,58 @@ void HeadlessHost::ShowPopupMenu() {
     // The menu stays up for the next `menu` line, which picks its item.
     std::fprintf(stderr, "[popup] open\n");
     std::fflush(stderr);
+}
+
+void HeadlessHost::ShowOptionDialog() {
+    // Already up: it only comes to the front.
+    if (optionDialog_) return;
+    std::fprintf(stderr, "[option] open\n");
+    std::fflush(stderr);
+    optionDialog_ = std::make_unique<OptionDialog>();
+    optionDialog_->Open();
+    for (const InputEvent& e : pendingOptions_) SetOption(e);
+    pendingOptions_.clear();
+    // The automatic player takes the default, as in every dialog.
+    if (auto_ && input_.empty()) AnswerOptionDialog("cancel");
+}
+
+void HeadlessHost::SetOption(const InputEvent& e) {
+    std::string error;
+    if (!optionDialog_->Set(e.name, e.text, error))
+        std::fprintf(stderr, "[input] line %d: %s\n", e.line, error.c_str());
+}
+
+void HeadlessHost::AnswerOptionDialog(const std::string& answer) {
+    if (!optionDialog_) return;
+    if (answer == "default") {
+        // The dialog stays up with the shipped settings.
+        optionDialog_->LoadDefaults(ResolveGamePath("Default.ini"));
+        std::fprintf(stderr, "[option] default\n");
+        std::fflush(stderr);
+        return;
+    }
+    if (answer == "ok" || answer == "yes") {
+        optionDialog_->Ok(engine_ ? engine_->IniWritePath() : std::string("talex.ini"),
+                          g_screen ? g_screen->Windowed() : true);
+        std::fprintf(stderr, "[option] ok\n");
+    } else {
+        optionDialog_->Cancel();
+        std::fprintf(stderr, "[option] cancel\n");
+    }
+    std::fflush(stderr);
+    optionDialog_.reset();
+}
+
+std::vector<int> HeadlessHost::FullScreenRates() {
+    const char* env = std::getenv("TALEX_HEADLESS_RATES");
+    if (!env) return {60};
+    std::vector<int> rates;
+    std::istringstream in(env);
+    for (std::string item; std::getline(in, item, ',');) {
+        int r = 0;
+        if (ParseInt(item, r) && r > 0) rates.push_back(r);
+    }
+    return rates;
 }
 
 void HeadlessHost::RequestClose() {

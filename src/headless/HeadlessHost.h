@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
+#include "app/OptionModel.h"
 #include "platform/AudioOutput.h"
 #include "platform/QuietHost.h"
 
@@ -16,11 +18,11 @@ class Engine;
 struct InputEvent {
     enum Kind {
         Click, RClick, MClick, Move, Wheel, Key, Ctrl, Wait, Answer, Text, Menu, Close, Popup, Pad,
-        Save, Load
+        Save, Load, Option
     } kind;
     int x = -1, y = -1;        // click position, move target
     bool up = false;           // wheel up; ctrl on
-    std::string name;          // key name, menu name, answer word
+    std::string name;          // key name, menu name, answer word, option control
     bool shift = false, alt = false;
     uint32_t ms = 0;           // wait
     std::string text;          // text dialog (CP932)
@@ -68,6 +70,13 @@ public:
     int SelectDrive(const std::vector<std::string>& roots) override;
     void RequestClose() override;
     void ShowPopupMenu() override;
+    // The options dialog, modeless as in the window: the `option` lines
+    // queued before it and those that come while it is up set its controls;
+    // the game runs on (`wait`) until an `answer ok`, `cancel` or `default`
+    // presses its buttons (default keeps it up). The end of the run cancels it.
+    void ShowOptionDialog() override;
+    // TALEX_HEADLESS_RATES=60,75 simulates the display's refresh rates.
+    std::vector<int> FullScreenRates() override;
 
     uint64_t Ticks() override { return micros_ / 1000; }
     void Sleep(uint32_t ms) override { Advance(static_cast<uint64_t>(ms) * 1000); }
@@ -100,6 +109,10 @@ private:
     bool Idling() const { return micros_ < idleUntil_; }
 
     std::deque<InputEvent> input_;
+    std::deque<InputEvent> pendingOptions_;  // `option` lines for the next options dialog
+    std::unique_ptr<OptionDialog> optionDialog_;  // while the options dialog is up
+    void SetOption(const InputEvent& e);
+    void AnswerOptionDialog(const std::string& answer);
     bool auto_ = false;
     bool ctrl_ = false;
     bool closing_ = false;

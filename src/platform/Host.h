@@ -94,6 +94,14 @@ public:
     // The save-comment dialog: edits `comment` (at most 48 bytes); false
     // when the player cancels (the save does not happen).
     virtual bool EditComment(std::string& comment) { return true; }
+
+    // --- The options dialog ---
+    // Shows the options dialog (modeless: the game runs on while it is up).
+    // The menu, the popup, the icon bar and the screens of the game all ask
+    // for it here, also from inside a script command.
+    virtual void ShowOptionDialog() {}
+    // The refresh rates (Hz) of the usable full-screen modes, for its list.
+    virtual std::vector<int> FullScreenRates() { return {60}; }
 };
 
 // Milliseconds, as the engine measures waits and frames.

@@ -264,6 +264,11 @@ public:
     // Starts the looping music and effects the record names (after a load
     // or the end of fast-forwarding).
     void RestartRecordedSounds();
+    // The options dialog's on/off boxes for music (channel 0), effects (2
+    // and 5) and extra effects (6): off stops the channel; on brings back
+    // the looping sound the record names unless the channel still plays
+    // (effects play on silently while off, and are given their volume).
+    void SwitchRecordedSound(int channel, bool on);
 
     // Scene pictures and transitions (graphics/SceneCommands.cpp).
     bool CmdBg(const CommandRow& row);

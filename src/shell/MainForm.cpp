@@ -1,4 +1,5 @@
 #include "shell/MainForm.h"
+#include "shell/OptionForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -236,7 +237,7 @@ void TMainForm::BuildMenus() {
     // The engine enables these when they can act.
     for (const char* n : {"MnQLoad", "MnQSave", "MnNext", "MnPrev"}) Action(n)->setEnabled(false);
     // Items whose subsystems do not exist yet stay disabled.
-    for (const char* n : {"MnSkip2", "MnSkip", "MnOption", "MnKeyHelp",
+    for (const char* n : {"MnSkip2", "MnSkip", "MnKeyHelp",
                           "MnNowLine", "MnFlag", "MnJump", "MnOmake",
                           "MnMakeCg"})
         Action(n)->setEnabled(false);
@@ -271,7 +272,7 @@ void TMainForm::BuildPopupMenu() {
     drag->menuAction()->setVisible(false);
     drag->menuAction()->setEnabled(false);
     popup_->addSeparator();
-    AddItem(popup_, "CmOption", "オプション(&O)...")->setEnabled(false);
+    AddItem(popup_, "CmOption", "オプション(&O)...");
     AddItem(popup_, "CmDisp", "ウィンドウ⇔全画面(&S)");
     popup_->addSeparator();
     AddItem(popup_, "CmTitle", "タイトル画面に戻る(&T)");
@@ -289,6 +290,23 @@ void TMainForm::ShowPopupMenu() {
     if (!popup_) return;
     // Modal, as the window's own popup menus are: the engine waits meanwhile.
     popup_->exec(QCursor::pos());
+}
+
+void TMainForm::ShowOptionDialog() {
+    if (!optionForm_) {
+        optionForm_ = new TOptionForm(this, [this] { return engine_->IniWritePath(); });
+        // A cursor file chosen in the dialog is used from OK on.
+        connect(optionForm_, &QDialog::accepted, this, [this] { ApplyConfiguredCursor(); });
+    }
+    optionForm_->ShowDialog();
+}
+
+std::vector<int> TMainForm::FullScreenRates() {
+    // The port shows full screen in the desktop's own mode, so the one
+    // usable rate is the screen's.
+    const QScreen* s = screen();
+    int rate = s ? qRound(s->refreshRate()) : 60;
+    return {rate > 0 ? rate : 60};
 }
 
 void TMainForm::ToggleDisplayMode() {

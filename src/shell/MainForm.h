@@ -17,6 +17,7 @@ class QMenu;
 namespace talex {
 
 class TDebugForm;
+class TOptionForm;
 
 // The client area: shows the last presented frame.
 class ScreenView : public QWidget {
@@ -87,6 +88,10 @@ public:
     void ToggleDisplayMode() override;
     bool OpenWithDesktop(const std::string& target) override;
     bool StartProgram(const std::string& program, const std::vector<std::string>& args) override;
+    // The options dialog (modeless) and the rates of the screen for its list.
+    void ShowOptionDialog() override;
+    std::vector<int> FullScreenRates() override;
+    TOptionForm* OptionForm() const { return optionForm_; }
     QMenu* PopupMenu() const { return popup_; }
 
     // Uses the cursor file of the settings when they ask for one.
@@ -122,6 +127,7 @@ private:
     std::unique_ptr<Engine> engine_;
     ScreenView* view_ = nullptr;
     TDebugForm* debugForm_ = nullptr;
+    TOptionForm* optionForm_ = nullptr;
     QMap<QString, QAction*> actions_;
     QMenu* popup_ = nullptr;
     bool inRunLoop_ = false;

@@ -294,6 +294,35 @@ void CScript::RestartRecordedSounds() {
     }
 }
 
+void CScript::SwitchRecordedSound(int channel, bool on) {
+    CDSB* b = Channel(channel);
+    if (!b || !record_) return;
+    if (!on) {
+        b->Release();
+        return;
+    }
+    if (b->IsPlaying()) {
+        if (channel != kMusic)
+            b->SetVolume(channel == kExtraEffect ? g_config.volSeX : g_config.volSe, true);
+        return;
+    }
+    // Only a loop is brought back: a single effect recorded long ago has
+    // had its moment.
+    if (channel == kMusic) {
+        std::string bgm(record_->bgmName, strnlen(record_->bgmName, 64));
+        if (!bgm.empty()) StartMusic(bgm, "LOOP", "0");
+        return;
+    }
+    const char* name = channel == kEffect       ? record_->se2Name
+                       : channel == kEffectLoop ? record_->se5Name
+                                                : record_->se6Name;
+    int32_t loop = channel == kEffect       ? record_->se2Loop
+                   : channel == kEffectLoop ? record_->se5Loop
+                                            : record_->se6Loop;
+    std::string n(name, strnlen(name, 64));
+    if (!n.empty() && loop) StartEffect(channel, n, "LOOP");
+}
+
 void CScript::StopSoundBuffers() { StopAllSound(); }
 
 void PlayDroppedSound(const std::string& path) {

@@ -120,7 +120,11 @@ void ShowMessageWindowImage(CScript& s) {
     if (s.Record()) ShowWindowImage(s, *s.Record());
 }
 
-bool OpenOptionDialog() { return false; }   // the options dialog comes later
+bool OpenOptionDialog() {
+    // Modeless: the game goes on under it, so it never takes over.
+    host().ShowOptionDialog();
+    return false;
+}
 
 // --- The icon bar ------------------------------------------------------
 

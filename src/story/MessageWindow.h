@@ -81,7 +81,7 @@ void ShowMessageWindowImage(CScript& s);
 
 // The screens the icon bar opens; each answers whether it took over (the
 // story was resumed from the backlog or a game was loaded). The option
-// dialog is still a seam.
+// dialog is the host's (modeless) and never takes over.
 bool OpenBacklogScreen();
 bool OpenLoadScreen();
 bool OpenSaveScreen();

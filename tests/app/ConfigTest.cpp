@@ -6,6 +6,7 @@
 #include "app/IniFile.h"
 #include "platform/Encoding.h"
 #include "platform/Globals.h"
+#include "sound/CharaVoice.h"
 #include "support/TempDir.h"
 
 using namespace talex;
@@ -122,4 +123,27 @@ TEST(Config, EffectSpeedConversion) {
                  {16, -4}, {13, -4}, {12, -5}, {9, -5}, {8, -6}, {7, -6}, {6, -7}, {5, -7},
                  {4, -8}, {3, -9}, {2, -10}, {1, -11}, {0, 0}, {-7, -7}, {-20, -20}};
     for (const auto& c : cases) EXPECT_EQ(ConvertEffectSpeed(c.stored), c.read) << c.stored;
+}
+
+// A game whose content.ini gives thirteen character rows keeps thirteen
+// [CharaVoice] and [CharaVolume] keys, as many as the options dialog offers.
+TEST(Config, CharacterRowsFollowTheGamesTable) {
+    TempDir dir;
+    std::string rows = "[CharaVoice]\n";
+    for (int i = 0; i < 13; ++i) rows += "c" + std::to_string(i) + ",p" + std::to_string(10 + i) + "\n";
+    dir.Write("content.ini", rows);
+    dir.Write("in.ini", "[CharaVolume]\r\n12=33\r\n[CharaVoice]\r\n11=0\r\n");
+    talex::test::ScopedChdir cd(dir.path());
+    ResetCharaVoiceTable();
+    Config c;
+    ReadConfig(dir / "in.ini", c);
+    EXPECT_EQ(c.charaVolume[12], 33);
+    EXPECT_FALSE(c.charaVoice[11]);
+    WriteConfig(dir / "out.ini", c, true);
+    IniFile out;
+    out.Load(dir / "out.ini");
+    EXPECT_EQ(out.ReadString("CharaVolume", "12", ""), "33");
+    EXPECT_EQ(out.ReadString("CharaVoice", "11", ""), "0");
+    EXPECT_EQ(out.ReadString("CharaVolume", "13", "(none)"), "(none)");
+    ResetCharaVoiceTable();
 }

@@ -9,6 +9,10 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
 #include <chrono>
 #include <QTest>
 #include <sys/stat.h>
@@ -21,6 +25,7 @@
 #include "shell/CommentForm.h"
 #include "shell/DrvForm.h"
 #include "shell/MainForm.h"
+#include "shell/OptionForm.h"
 #include "support/TempDir.h"
 #include "support/TestHost.h"
 
@@ -275,4 +280,53 @@ TEST_F(MainFormTest, CommentDialogCutsAt48BytesAndDropsBackslashes) {
     EXPECT_EQ(form.Comment().size(), 48u);
     edit->setText(QString::fromUtf8("あいうえおかきくけこさしすせそたちつてとなにぬねの"));
     EXPECT_EQ(form.Comment().size(), 48u);
+}
+
+// The options dialog from its menu item: one widget per control, named after
+// it; the music slider acts at once and Esc takes it back; OK writes the .ini.
+TEST_F(MainFormTest, OptionDialogFromItsMenuItem) {
+    g_config = Config();
+    QAction* item = form_->Action("MnOption");
+    ASSERT_TRUE(item->isEnabled());
+    ASSERT_TRUE(form_->Action("CmOption")->isEnabled());
+    item->trigger();
+    TOptionForm* dialog = form_->OptionForm();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isModal());
+    EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("設定"));
+    ASSERT_EQ(dialog->Tabs()->count(), kOptionTabCount);
+    for (int t = 0; t < kOptionTabCount; ++t)
+        EXPECT_EQ(dialog->Tabs()->tabText(t), QString::fromUtf8(kOptionTabs[t]));
+    for (const OptionControl& c : OptionControls())
+        EXPECT_NE(dialog->findChild<QWidget*>(c.name), nullptr) << c.name;
+
+    auto* bgm = dialog->findChild<QSlider*>("TbBgm");
+    bgm->setValue(40);
+    EXPECT_EQ(g_config.volBgm, 40);
+    EXPECT_EQ(dialog->findChild<QLabel*>("LbBgm")->text(), "40");
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(g_config.volBgm, 100);
+
+    item->trigger();
+    EXPECT_EQ(bgm->value(), 100);
+    // Ctrl+Tab steps to the next page (a shortcut of the active window).
+    QApplication::setActiveWindow(dialog);
+    QTest::keyClick(dialog, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(dialog->Tabs()->currentIndex(), 1);
+    dialog->findChild<QSlider*>("TbFade")->setValue(6);
+    dialog->findChild<QRadioButton*>("RbMojiFukuro")->click();
+    dialog->findChild<QCheckBox*>("CbRain2")->click();
+    EXPECT_EQ(g_config.effectSpeed, -4);  // not before OK
+    // Enter is OK, wherever the focus is (here the page list).
+    dialog->findChild<QWidget*>("TabList")->setFocus();
+    QTest::keyClick(dialog->findChild<QWidget*>("TabList"), Qt::Key_Return);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(g_config.effectSpeed, -6);
+    const std::string ini = dir_.Read("talex.ini");
+    EXPECT_NE(ini.find("Speed=-6"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("MojiType=1"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Rain2=1"), std::string::npos) << ini;
+    g_config = Config();
 }

@@ -67,6 +67,14 @@ public:
         if (onPlayerWait) onPlayerWait(kind);
     }
 
+    // The options dialog's refresh list; the display modes asked for.
+    std::vector<int> rates{60};
+    std::vector<int> FullScreenRates() override { return rates; }
+    std::vector<bool> displayModes;  // windowed, for every SetDisplayMode
+    void SetDisplayMode(bool windowed) override { displayModes.push_back(windowed); }
+    int optionDialogs = 0;  // times the options dialog was asked for
+    void ShowOptionDialog() override { ++optionDialogs; }
+
     void Reset();
 };
 
