@@ -120,6 +120,8 @@ fi
 mkdir -p "$out/game" "$out/fonts"
 cp "$work/engine/talex.js" "$work/engine/talex.wasm" "$out/"
 cp "$root/web/index.html" "$root/web/talex-page.js" "$root/web/talex-page.css" "$out/"
+# The cross-fade measurement, a page of its own beside the game's.
+cp "$work/engine/crossfade_frames.js" "$work/engine/crossfade_frames.wasm" "$root/web/crossfade.html" "$out/"
 # IPAGothic (fonts-ipafont-gothic): the IPA Font License lets it travel with
 # the page together with its licence text.
 cp /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf "$out/fonts/"
