@@ -164,14 +164,21 @@ const TalexPage = (() => {
 
   // --- Drawing -------------------------------------------------------------
 
-  page.present = (bgra, width, height, dx, dy) => {
+  // `sharp`: the display settings ask for whole pixels (integer scaling),
+  // which the canvas shows unsmoothed.
+  let sharpSetting = false;
+  page.present = (bgra, width, height, sharp) => {
     if (!image || image.width !== width || image.height !== height) image = ctx.createImageData(width, height);
     const d = image.data;
     for (let i = 0; i < d.length; i += 4) {
       d[i] = bgra[i + 2]; d[i + 1] = bgra[i + 1]; d[i + 2] = bgra[i]; d[i + 3] = 255;
     }
-    if (dx || dy) { ctx.fillStyle = '#000'; ctx.fillRect(0, 0, W, H); }
-    ctx.putImageData(image, dx, dy);
+    ctx.putImageData(image, 0, 0);
+    if (!!sharp !== sharpSetting) {
+      sharpSetting = !!sharp;
+      canvas.classList.toggle('sharp', sharpSetting);
+      setItem('#sharp', 'checked', sharpSetting);
+    }
     if (page.frames++ === 0) page.firstFrameMs = performance.now() - page.startMs;
   };
 

@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "app/Engine.h"
+#include "graphics/DIB.h"
+#include "graphics/Paint.h"
 #include "platform/AudioOutput.h"
+#include "platform/Config.h"
 #include "platform/Encoding.h"
 #include "platform/Globals.h"
 #include "platform/Host.h"
@@ -27,8 +30,8 @@
 
 // --- The page's side (web/talex-page.js keeps Module.page) -----------------
 
-EM_JS(void, web_present, (const uint8_t* pixels, int width, int height, int dx, int dy), {
-    Module.page.present(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height, dx, dy);
+EM_JS(void, web_present, (const uint8_t* pixels, int width, int height, int sharp), {
+    Module.page.present(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height, sharp);
 });
 EM_ASYNC_JS(void, web_next_frame, (), { await Module.page.nextFrame(); });
 EM_ASYNC_JS(void, web_sleep, (int ms), { await new Promise(r => setTimeout(r, ms)); });
@@ -96,8 +99,21 @@ public:
     Engine* engine = nullptr;
 
     void Present(const PresentFrame& f) override {
-        web_present(reinterpret_cast<const uint8_t*>(f.pixels), f.width, f.height, f.dx, f.dy);
-        shown_ = f;
+        // Shake and zoom are the window's part, as on the desktop: the
+        // picture is painted displaced or stretched into a frame of its own.
+        PresentFrame shown = f;
+        if (f.pixels && (f.dx != 0 || f.dy != 0 || f.zoom > 16)) {
+            painted_.resize(size_t(kScreenWidth) * kScreenHeight);
+            PaintFrame(f, painted_.data());
+            shown = PresentFrame();
+            shown.pixels = painted_.data();
+            shown.width = kScreenWidth;
+            shown.height = kScreenHeight;
+        }
+        if (shown.pixels)
+            web_present(reinterpret_cast<const uint8_t*>(shown.pixels), shown.width, shown.height,
+                        g_config.integerScale ? 1 : 0);
+        shown_ = shown;
         NextFrame();
     }
     void PresentUnchanged() override { NextFrame(); }
@@ -275,6 +291,7 @@ private:
     AudioSource* source_ = nullptr;
     std::vector<int16_t> buffer_;
     PresentFrame shown_;
+    std::vector<uint32_t> painted_;
     int waitPasses_ = 0;
 };
 

@@ -38,7 +38,8 @@ def native_screenshot(talex, game, clicks):
     with tempfile.TemporaryDirectory() as tmp:
         inp = os.path.join(tmp, "input.txt")
         with open(inp, "w") as f:
-            f.write("click\n" * clicks)
+            # Where the page's click lands: the middle of the canvas.
+            f.write("click 400 300\n" * clicks)
         shot = os.path.join(tmp, "shot.bmp")
         # The player's files of this run stay in the temporary folder.
         env = dict(os.environ, XDG_DATA_HOME=tmp, HOME=tmp, SDL_AUDIODRIVER="dummy")
