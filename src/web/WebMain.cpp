@@ -172,9 +172,16 @@ public:
     bool EditComment(std::string& comment) override {
         char* r = web_edit_comment(Cp932ToUtf8(comment).c_str());
         if (!r) return false;
-        comment = Utf8ToCp932(r);
+        std::string typed = Utf8ToCp932(r);
         std::free(r);
-        if (comment.size() > 48) comment.resize(48);
+        // At most 48 bytes, never half of a two-byte character.
+        size_t end = 0;
+        while (end < typed.size()) {
+            size_t next = end + (IsLeadByte(static_cast<unsigned char>(typed[end])) ? 2 : 1);
+            if (next > 48 || next > typed.size()) break;
+            end = next;
+        }
+        comment = typed.substr(0, end);
         return true;
     }
 
