@@ -38,7 +38,7 @@ fi
 # --- the libraries, from Debian's source packages ---------------------------
 fetch_source() {  # package -> prints the unpacked folder
     local pkg=$1 dir
-    dir=$(find "$cache/src" -maxdepth 1 -type d -name "$pkg-*" 2>/dev/null | sort | head -n1)
+    dir=$(find "$cache/src" -maxdepth 1 -type d -name "$pkg-*" 2>/dev/null | sort | sed -n 1p)
     if [ -z "$dir" ]; then
         if ! ls /etc/apt/sources.list.d/*talex-src* >/dev/null 2>&1; then
             # The machine's own sources, once more as source entries.
@@ -55,7 +55,7 @@ fetch_source() {  # package -> prints the unpacked folder
         command -v dpkg-source >/dev/null || apt-get install -y -q --no-install-recommends dpkg-dev >&2
         mkdir -p "$cache/src"
         (cd "$cache/src" && apt-get source -q "$pkg" >&2)
-        dir=$(find "$cache/src" -maxdepth 1 -type d -name "$pkg-*" | sort | head -n1)
+        dir=$(find "$cache/src" -maxdepth 1 -type d -name "$pkg-*" | sort | sed -n 1p)
     fi
     echo "$dir"
 }
