@@ -38,6 +38,7 @@ fi
 # --- the libraries, from Debian's source packages ---------------------------
 fetch_source() {  # package -> prints the unpacked folder
     local pkg=$1 dir
+    mkdir -p "$cache/src"
     dir=$(find "$cache/src" -maxdepth 1 -type d -name "$pkg-*" 2>/dev/null | sort | sed -n 1p)
     if [ -z "$dir" ]; then
         if ! ls /etc/apt/sources.list.d/*talex-src* >/dev/null 2>&1; then
