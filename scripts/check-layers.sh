@@ -4,7 +4,7 @@
 # The layers, lowest first; a folder may include from its own layer and those
 # below it:
 #
-#   5  shell  headless     the Qt window, the headless run
+#   5  shell  headless web the Qt window, the headless run, the browser page
 #   4  app                 the engine's half of the main window
 #   3  story  sound        text, choices, saves, screens; sound and movies
 #   2  graphics  script    pictures and sprites; the interpreter
@@ -17,7 +17,7 @@ set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 
 declare -A rank=([platform]=0 [files]=1 [record]=1 [graphics]=2 [script]=2 [story]=3 [sound]=3
-                 [app]=4 [shell]=5 [headless]=5)
+                 [app]=4 [shell]=5 [headless]=5 [web]=5)
 
 status=0
 cd "$root/src"

@@ -9,6 +9,7 @@ PACKAGES=(
   libfluidsynth-dev timgm6mb-soundfont fonts-ipafont-gothic
   libfreetype-dev libfontconfig-dev xvfb xauth ffmpeg imagemagick
   espeak-ng
+  emscripten dpkg-dev chromium chromium-driver python3-selenium
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

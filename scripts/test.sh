@@ -10,6 +10,12 @@ export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 unset DISPLAY || true
 scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$(nproc)" --timeout 300)
+# The page in the browser (install-deps brings emscripten and Chromium): built
+# with scripts/web.sh and compared with the native headless run.
+if command -v emcc >/dev/null && command -v chromium >/dev/null; then
+    scripts/web.sh --out build-web/page
+    /usr/bin/python3 tests/web/page_test.py build-web/page build/talex build/demo-game
+fi
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTALEX_SANITIZE=ON
 # Leaks are errors; what the font libraries keep for the life of the process
 # is named in the suppressions file.

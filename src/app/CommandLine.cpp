@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <charconv>
+#include <cctype>
 #include <cstdlib>
+#include <locale>
+#include <sstream>
 
 #include "platform/Paths.h"
 
@@ -48,10 +50,16 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
         } else if (a == "--max-time") {
             std::string v;
             if (!needValue(i, v)) return false;
-            // Read without the locale: "1.5" is one and a half seconds anywhere.
-            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out.maxTime);
-            if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !(out.maxTime >= 0) ||
-                out.maxTime > 1e9) {
+            // Read without the locale: "1.5" is one and a half seconds
+            // anywhere. (A stream in the classic locale: not every C++
+            // library has from_chars for doubles.) Only digits and a point
+            // may start it, the whole value must be read.
+            std::istringstream in(v);
+            in.imbue(std::locale::classic());
+            bool read = !v.empty() && (std::isdigit(static_cast<unsigned char>(v[0])) || v[0] == '.') &&
+                        static_cast<bool>(in >> std::noskipws >> out.maxTime) &&
+                        in.peek() == std::char_traits<char>::eof();
+            if (!read || !(out.maxTime >= 0) || out.maxTime > 1e9) {
                 error = "--max-time needs a number of seconds";
                 return false;
             }

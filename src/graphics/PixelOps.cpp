@@ -45,6 +45,10 @@ void DetectCpu(CpuInfo& info) {
             info.sse2 = (d >> 26) & 1;
         }
     }
+#elif defined(__SSE2__)
+    // No processor to ask (WebAssembly built with SSE2 on SIMD128): the
+    // target itself guarantees the instructions the fast kernels use.
+    info.mmx = info.sse2 = 1;
 #endif
     // The fast kernels are written with SSE2; both bits must be there.
     bool fast = FastKernelsBuilt() && info.mmx && info.sse2;

@@ -1,52 +1,88 @@
 #include "platform/Encoding.h"
 
-#include <iconv.h>
-
-#include <cerrno>
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 
 namespace talex {
 namespace {
 
-// Converts with iconv; on an invalid or incomplete sequence, replaces one
-// input byte with `replacement` and goes on.
-std::string Convert(const char* to, const char* from, std::string_view in,
-                    const char* replacement) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
-    std::string out;
-    out.reserve(in.size() * 2);
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
-    char buf[1024];
-    while (srcLeft > 0) {
-        char* dst = buf;
-        size_t dstLeft = sizeof buf;
-        size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        out.append(buf, dst - buf);
-        if (r == static_cast<size_t>(-1)) {
-            if (errno == E2BIG) continue;
-            // EILSEQ or EINVAL: skip one byte, or a whole UTF-8 sequence:
-            // its lead byte and the continuation bytes that follow it (a
-            // broken sequence ends at the first byte that is none, and that
-            // byte is a character of its own).
-            size_t skip = 1;
-            if (std::string_view(from) == "UTF-8") {
-                unsigned char c = static_cast<unsigned char>(*src);
-                size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-                while (skip < length && skip < srcLeft &&
-                       (static_cast<unsigned char>(src[skip]) & 0xC0) == 0x80)
-                    ++skip;
+// The engine's own CP932 table, generated from the platform's codec: every
+// build converts alike, also one whose C library has no CP932 (the browser's).
+#include "platform/Cp932Table.inc"
+
+constexpr uint16_t kNone = 0xFFFF;
+
+void AppendUtf8(std::string& out, uint32_t u) {
+    if (u < 0x80) {
+        out += static_cast<char>(u);
+    } else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | u >> 6);
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | u >> 12);
+        out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+}
+
+// The code point of the two bytes at `p` (kNone where CP932 has none).
+uint16_t DecodePair(unsigned char lead, unsigned char trail) {
+    if (lead < 0x81 || lead > 0xFC || trail < 0x40 || trail > 0xFC) return kNone;
+    return kCp932Double[lead - 0x81][trail - 0x40];
+}
+
+// The CP932 code of one code point: its first code in the table unless the
+// codec chose another one; 0 when it has none.
+struct EncodeTable {
+    std::unordered_map<uint32_t, uint16_t> code;
+    EncodeTable() {
+        for (int b = 0; b < 256; ++b)
+            if (kCp932Single[b] != kNone) code.emplace(kCp932Single[b], static_cast<uint16_t>(b));
+        for (int lead = 0x81; lead <= 0xFC; ++lead)
+            for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                uint16_t u = kCp932Double[lead - 0x81][trail - 0x40];
+                if (u != kNone) code.emplace(u, static_cast<uint16_t>(lead << 8 | trail));
             }
-            src += skip;
-            srcLeft -= skip;
-            out += replacement;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        for (const auto& e : kCp932EncodeExceptions) {
+            if (e[1] == 0)
+                code.erase(e[0]);
+            else
+                code[e[0]] = e[1];
         }
     }
-    iconv_close(cd);
-    return out;
+};
+
+const EncodeTable& Encoder() {
+    static const EncodeTable table;
+    return table;
+}
+
+// Decodes one well-formed UTF-8 character at `p` (no overlong forms, no
+// surrogates, nothing above U+10FFFF); answers its length, 0 when malformed.
+size_t DecodeUtf8(const unsigned char* p, size_t left, uint32_t& u) {
+    unsigned char c = p[0];
+    size_t n;
+    uint32_t min;
+    if (c < 0x80) {
+        u = c;
+        return 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        n = 2, u = c & 0x1F, min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3, u = c & 0x0F, min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4, u = c & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (left < n) return 0;
+    for (size_t i = 1; i < n; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        u = u << 6 | (p[i] & 0x3F);
+    }
+    if (u < min || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return 0;
+    return n;
 }
 
 }  // namespace
@@ -56,14 +92,65 @@ std::string Cp932ToUtf8(std::string_view cp932) {
     bool ascii = true;
     for (unsigned char c : cp932) ascii &= c < 0x80;
     if (ascii) return std::string(cp932);
-    return Convert("UTF-8", "CP932", cp932, " ");
+    std::string out;
+    out.reserve(cp932.size() * 2);
+    const auto* p = reinterpret_cast<const unsigned char*>(cp932.data());
+    size_t n = cp932.size();
+    for (size_t i = 0; i < n;) {
+        uint16_t u = kCp932Single[p[i]];
+        if (u != kNone) {
+            AppendUtf8(out, u);
+            ++i;
+            continue;
+        }
+        u = i + 1 < n ? DecodePair(p[i], p[i + 1]) : kNone;
+        if (u != kNone) {
+            AppendUtf8(out, u);
+            i += 2;
+        } else {
+            // A byte that starts no character (or a pair CP932 lacks): one
+            // blank for it, and the next byte is read as a character of its own.
+            out += ' ';
+            ++i;
+        }
+    }
+    return out;
 }
 
 std::string Utf8ToCp932(std::string_view utf8) {
     bool ascii = true;
     for (unsigned char c : utf8) ascii &= c < 0x80;
     if (ascii) return std::string(utf8);
-    return Convert("CP932", "UTF-8", utf8, "?");
+    const EncodeTable& table = Encoder();
+    std::string out;
+    out.reserve(utf8.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    size_t n = utf8.size();
+    for (size_t i = 0; i < n;) {
+        uint32_t u = 0;
+        size_t length = DecodeUtf8(p + i, n - i, u);
+        if (length > 0) {
+            auto it = table.code.find(u);
+            if (it != table.code.end()) {
+                uint16_t code = it->second;
+                if (code > 0xFF) out += static_cast<char>(code >> 8);
+                out += static_cast<char>(code & 0xFF);
+                i += length;
+                continue;
+            }
+        }
+        // A character CP932 lacks or a broken sequence: one '?' for its lead
+        // byte and the continuation bytes that follow it (a broken sequence
+        // ends at the first byte that is none, and that byte is a character
+        // of its own).
+        unsigned char c = p[i];
+        size_t want = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        size_t skip = 1;
+        while (skip < want && i + skip < n && (p[i + skip] & 0xC0) == 0x80) ++skip;
+        out += '?';
+        i += skip;
+    }
+    return out;
 }
 
 std::string Sj(std::string_view utf8) {

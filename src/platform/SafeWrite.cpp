@@ -70,9 +70,12 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
     if (fd < 0) return false;
     // mkstemp makes the file private (0600); saves and settings are the
     // player's ordinary files, so they get the usual mode under the umask.
+    // The player can always read and write back their own file, however the
+    // umask reads (some C libraries answer 0777): a save of mode 000 could
+    // never be loaded.
     mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    ::fchmod(fd, (0666 & ~mask) | S_IRUSR | S_IWUSR);
     bool ok = WriteAll(fd, static_cast<const char*>(data), size) && ::fsync(fd) == 0;
     // rename replaces a link at the final name by the file itself. It runs
     // while the lock is held, so the temporary name never exists unlocked.

@@ -27,9 +27,6 @@ namespace talex {
 
 namespace {
 
-// Reporting sites of the `midi` command: opening the file, starting it.
-constexpr int kSiteOpen = 8809;
-constexpr int kSitePlay = 8817;
 // Larger files are not MIDI music a game ships (the largest are some 100 KB).
 constexpr size_t kMaxMidiBytes = size_t(16) << 20;
 // The synthesizer's own gain: full-scale notes, so that the music volume
@@ -162,7 +159,6 @@ private:
 };
 
 std::unique_ptr<MidiSource> g_midi;
-bool g_noSoundFontReported = false;
 
 float MusicGain() {
     return g_config.bgmOn ? MillibelsToGain(VolumeToMillibels(g_config.volBgm)) : 0.0f;
@@ -273,44 +269,6 @@ bool RenderMidiFile(const std::vector<uint8_t>& bytes, const std::string& soundF
             out.push_back(static_cast<int16_t>(std::clamp(std::lrint(right[i] * 32767.0f), -32768L, 32767L)));
         }
         frames += n;
-    }
-    return true;
-}
-
-// The `midi` command: the name with ".mid" appended (always: "bgm01.mid"
-// looks for "bgm01.mid.mid"), a loose file of the game folder.
-bool CScript::CmdMidi(const CommandRow&) {
-    SkipWord();
-    std::string name = TakeToken();
-    if (fastForward_) return true;
-    std::string path = name + ".mid";
-    if (!ResourceExists(path, false)) return true;
-    std::vector<uint8_t> bytes;
-    if (LoadGameFile(path, nullptr, bytes) != GameFileStatus::kOk || !LooksLikeMidi(bytes)) {
-        ReportMciError(kSiteOpen, "not a Standard MIDI File");
-        return true;
-    }
-    std::string error;
-    switch (StartMidi(bytes, &error)) {
-        case MidiStatus::kOk:
-            break;
-        case MidiStatus::kNoSoundFont:
-            // Once a run: the game goes on without its MIDI music.
-            if (!g_noSoundFontReported) {
-                g_noSoundFontReported = true;
-                host().MessageBox(
-                    Sj("MIDI の音色ファイル (SoundFont) が見つからないため、MIDI は鳴りません。\n"
-                       "探した場所: ") + Utf8ToCp932(error) +
-                        Sj("\ntimgm6mb-soundfont を入れるか、設定 [Midi] SoundFont で .sf2 ファイルを指定してください。"),
-                    "MIDI", MsgButtons::Ok, MsgIcon::Warning, MsgResult::Ok);
-            }
-            break;
-        case MidiStatus::kNotMidi:
-            ReportMciError(kSiteOpen, error);
-            break;
-        case MidiStatus::kSynthFailed:
-            ReportMciError(kSitePlay, Utf8ToCp932(error));
-            break;
     }
     return true;
 }

@@ -1,6 +1,5 @@
 #include "story/Fonts.h"
 
-#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -10,6 +9,7 @@
 #include <utility>
 
 #include "platform/Encoding.h"
+#include "platform/FontMatch.h"
 #include "platform/Globals.h"
 #include "platform/RegularFile.h"
 
@@ -29,38 +29,6 @@ FT_Library Library() {
         return l;
     }();
     return lib;
-}
-
-// One match through fontconfig; answers whether it found a file, and in
-// `japanese` whether that face has kana and kanji.
-bool Match(const std::string& family, bool japaneseLang, std::string& file, int& index,
-           bool& japanese) {
-    static bool ready = FcInit();
-    if (!ready) return false;
-    FcPattern* p = FcPatternCreate();
-    if (!p) return false;
-    if (!family.empty())
-        FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    if (japaneseLang) FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-    FcConfigSubstitute(nullptr, p, FcMatchPattern);
-    FcDefaultSubstitute(p);
-    FcResult result = FcResultNoMatch;
-    FcPattern* m = FcFontMatch(nullptr, p, &result);
-    FcPatternDestroy(p);
-    if (!m) return false;
-    FcChar8* f = nullptr;
-    bool found = FcPatternGetString(m, FC_FILE, 0, &f) == FcResultMatch && f;
-    if (found) {
-        file = reinterpret_cast<const char*>(f);
-        int idx = 0;
-        if (FcPatternGetInteger(m, FC_INDEX, 0, &idx) != FcResultMatch) idx = 0;
-        index = idx;
-        FcCharSet* cs = nullptr;
-        japanese = FcPatternGetCharSet(m, FC_CHARSET, 0, &cs) == FcResultMatch && cs &&
-                   FcCharSetHasChar(cs, 0x3042) && FcCharSetHasChar(cs, 0x6F22);
-    }
-    FcPatternDestroy(m);
-    return found;
 }
 
 // Decodes the first UTF-8 sequence of a text; 0 when there is none.
@@ -95,7 +63,7 @@ bool ResolveFontFile(const std::string& faceName, std::string& file, int& index)
         std::string f;
         int i = 0;
         bool japanese = false;
-        if (!Match(t.first, t.second, f, i, japanese)) continue;
+        if (!MatchFontFace(t.first, t.second, f, i, japanese)) continue;
         if (firstFile.empty()) {
             firstFile = f;
             firstIndex = i;

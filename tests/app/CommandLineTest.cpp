@@ -48,6 +48,22 @@ TEST(CommandLine, BadArguments) {
     EXPECT_EQ(cl.steps, 5);
 }
 
+TEST(CommandLine, MaxTimeIsADecimalNumberOfSecondsInAnyLocale) {
+    // Each value and the seconds it gives; a negative one must be refused.
+    const struct { const char* value; double seconds; } cases[] = {
+        {"2.5", 2.5}, {"0", 0}, {".5", 0.5}, {"1e3", 1000}, {"1000000000", 1e9},
+        {"", -1}, {"soon", -1}, {"1.5x", -1}, {" 1", -1}, {"1 ", -1}, {"-1", -1}, {"+1", -1},
+        {"1,5", -1}, {"nan", -1}, {"inf", -1}, {"2e9", -1},
+    };
+    for (const auto& c : cases) {
+        CommandLine cl;
+        std::string err;
+        bool ok = Parse({"--headless", "--max-time", c.value}, cl, err);
+        EXPECT_EQ(ok, c.seconds >= 0) << "'" << c.value << "'";
+        if (ok && c.seconds >= 0) EXPECT_DOUBLE_EQ(cl.maxTime, c.seconds) << c.value;
+    }
+}
+
 TEST(HeadlessInput, ParsesEventsAndRejectsBadLines) {
     std::deque<InputEvent> ev;
     std::string err;

@@ -57,6 +57,28 @@ TEST(SafeWrite, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
 }
 
+TEST(SafeWrite, TheOwnerCanReadAndWriteBackUnderAnyUmask) {
+    TempDir dir;
+    // Each umask and the mode the written file must get: the umask is kept
+    // for the group and the others, never for the owner's own access.
+    const struct { mode_t umask; mode_t mode; } cases[] = {
+        {022, 0644}, {077, 0600}, {0277, 0600}, {0777, 0600}, {0700, 0666},
+    };
+    mode_t old = umask(022);
+    for (const auto& c : cases) {
+        umask(c.umask);
+        std::string name = "Save" + std::to_string(c.umask) + ".dat";
+        bool written = WriteFileAtomic(dir / name, std::string("slot"));
+        umask(022);
+        ASSERT_TRUE(written) << std::oct << c.umask;
+        struct stat st;
+        ASSERT_EQ(stat((dir / name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode) << "umask " << std::oct << c.umask;
+        EXPECT_EQ(dir.Read(name), "slot");
+    }
+    umask(old);
+}
+
 TEST(SafeWrite, OnlyTemporariesNoWriterHoldsAreRemoved) {
     TempDir dir;
     auto isSave = [](std::string_view n) { return n == "Save001.dat"; };
