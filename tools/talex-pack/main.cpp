@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Archive.h"
+#include "Check.h"
 #include "Picture.h"
 #include "Sound.h"
 
@@ -26,6 +27,8 @@ const char kUsage[] =
     "      decodes a picture through the engine's readers\n"
     "  sound [--game DIR] NAME OUT.wav\n"
     "      decodes a sound through the engine's readers to a 16-bit PCM WAVE file\n"
+    "  check [--game DIR] [--json] [NAME...]\n"
+    "      checks the game's scripts without running them (talex-pack check --help)\n"
     "The index is scrambled by default, plain for wav.dat and *.wav archives.\n"
     "In a sound archive (wav.dat, *.wav) an Ogg Vorbis file NAME.ogg is stored as it\n"
     "is under the entry NAME.wav, the name the engine looks sounds up by.\n";
@@ -49,6 +52,7 @@ int main(int argc, char** argv) {
     if (!std::strcmp(command, "create")) return CreateCommand(argc - 2, argv + 2);
     if (!std::strcmp(command, "picture")) return talex::PictureCommand(argc - 1, argv + 1);
     if (!std::strcmp(command, "sound")) return talex::SoundCommand(argc - 1, argv + 1);
+    if (!std::strcmp(command, "check")) return talex::CheckCommand(argc - 2, argv + 2);
     std::fprintf(stderr, "talex-pack: unknown command %s\n\n", command);
     std::fputs(kUsage, stderr);
     return kExitUsage;
