@@ -22,7 +22,11 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
     };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--headless") {
+        if (a == "--help" || a == "-h") {
+            out.help = true;
+        } else if (a == "--version") {
+            out.version = true;
+        } else if (a == "--headless") {
             out.headless = true;
         } else if (a == "--game") {
             if (!needValue(i, out.gameDir)) return false;
@@ -85,6 +89,25 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
     return true;
 }
 
+const char* UsageText() {
+    return "usage: talex [--game DIR] [--compose-every-frame] [OpenDebugMode|CloseDebugMode]\n"
+           "       talex --headless [--game DIR] [--input FILE | --auto] [--steps N]\n"
+           "             [--max-time SECONDS] [--trace FILE]\n"
+           "             [--time YYYY-MM-DDTHH:MM:SS] [--dump-record FILE]\n"
+           "             [--screenshot FILE] [--dump-audio FILE] [--frame-log FILE]\n"
+           "             [--compose-every-frame] [OpenDebugMode]\n"
+           "       talex --help | --version\n"
+           "Plays the game in DIR (else the current folder when it holds a game, else the\n"
+           "bundled demo game). --headless runs without a window on a virtual clock, with\n"
+           "the player's input read from FILE; see man talex. The scripts of a game are\n"
+           "checked with talex-pack check.\n";
+}
+
+std::string VersionText(const char* program) {
+    return std::string(program) + " " + TALEX_VERSION +
+           "\nTALEX for Linux: plays games made for the TALEX 2.70 engine.\n";
+}
+
 namespace {
 
 std::string Absolute(const std::string& p) {
@@ -129,9 +152,13 @@ std::string ChooseGameFolder(const std::string& given) {
     if (!given.empty()) return Absolute(given);
     std::string cwd = Absolute(".");
     if (HoldsGameData(cwd)) return cwd.substr(0, cwd.size() - 2);
-    std::string demo = ExecutableFolder() + "/demo-game";
-    struct stat st;
-    if (stat(demo.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return demo;
+    // Beside the program in a build folder; installed, in the shared data
+    // folder next to the program's bin folder (/usr/bin -> /usr/share/talex).
+    for (const char* rel : {"/demo-game", "/../share/talex/demo-game"}) {
+        std::string demo = ExecutableFolder() + rel;
+        struct stat st;
+        if (stat(demo.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return demo;
+    }
     return cwd.substr(0, cwd.size() - 2);
 }
 

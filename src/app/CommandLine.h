@@ -7,6 +7,8 @@
 namespace talex {
 
 struct CommandLine {
+    bool help = false;              // --help, -h: the usage on stdout
+    bool version = false;           // --version
     bool headless = false;
     std::string gameDir;            // --game, as given
     std::vector<std::string> words; // arguments that are not options
@@ -27,6 +29,11 @@ struct CommandLine {
 
 // Parses argv; on a bad argument answers false with a message in `error`.
 bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& error);
+
+// The usage text of the talex program (--help).
+const char* UsageText();
+// "NAME VERSION" and the line about the port, for --version of each program.
+std::string VersionText(const char* program);
 
 // The game folder: --game, else the current folder when it holds game data,
 // else the bundled demo game beside the executable. Answers an absolute path.

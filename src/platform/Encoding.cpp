@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 
@@ -64,6 +65,53 @@ std::string Utf8ToCp932(std::string_view utf8) {
     for (unsigned char c : utf8) ascii &= c < 0x80;
     if (ascii) return std::string(utf8);
     return Convert("CP932", "UTF-8", utf8, "?");
+}
+
+bool IsUtf8(std::string_view b) {
+    size_t i = 0;
+    while (i < b.size()) {
+        const unsigned char c = b[i];
+        size_t n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 9;
+        if (n == 9 || (n == 1 && c < 0xC2) || (n > 0 && i + n >= b.size())) return false;
+        uint32_t cp = n == 0 ? c : n == 1 ? c & 0x1F : n == 2 ? c & 0x0F : c & 0x07;
+        for (size_t k = 1; k <= n; ++k) {
+            const unsigned char d = b[i + k];
+            if ((d & 0xC0) != 0x80) return false;
+            cp = cp << 6 | (d & 0x3F);
+        }
+        // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
+        if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+bool Utf8ToCp932Exact(std::string_view utf8, std::string& out, size_t& badOffset) {
+    out.clear();
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        badOffset = 0;
+        return false;
+    }
+    char* src = const_cast<char*>(utf8.data());
+    size_t srcLeft = utf8.size();
+    char buf[1024];
+    bool ok = true;
+    while (srcLeft > 0) {
+        char* dst = buf;
+        size_t dstLeft = sizeof buf;
+        size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        out.append(buf, dst - buf);
+        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+            badOffset = static_cast<size_t>(src - utf8.data());
+            ok = false;
+            break;
+        }
+    }
+    iconv_close(cd);
+    return ok;
 }
 
 std::string Sj(std::string_view utf8) {

@@ -14,15 +14,16 @@ int main(int argc, char** argv) {
     talex::CommandLine cl;
     std::string error;
     if (!talex::ParseCommandLine(argc, argv, cl, error)) {
-        std::fprintf(stderr, "talex: %s\n"
-                     "usage: talex [--game DIR] [--compose-every-frame] [OpenDebugMode|CloseDebugMode]\n"
-                     "       talex --headless [--game DIR] [--input FILE | --auto] [--steps N]\n"
-                     "             [--max-time SECONDS] [--trace FILE]\n"
-                     "             [--time YYYY-MM-DDTHH:MM:SS] [--dump-record FILE]\n"
-                     "             [--screenshot FILE] [--frame-log FILE] [--compose-every-frame]\n"
-                     "             [OpenDebugMode]\n",
-                     error.c_str());
+        std::fprintf(stderr, "talex: %s\n%s", error.c_str(), talex::UsageText());
         return 2;
+    }
+    if (cl.help) {
+        std::fputs(talex::UsageText(), stdout);
+        return 0;
+    }
+    if (cl.version) {
+        std::fputs(talex::VersionText("talex").c_str(), stdout);
+        return 0;
     }
     if (cl.headless) return talex::RunHeadless(argc, argv);
     talex::g_composeEveryFrame = cl.composeEveryFrame;

@@ -6,11 +6,12 @@
 #include "Check.h"
 #include "Picture.h"
 #include "Sound.h"
+#include "app/CommandLine.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: talex-pack COMMAND ...\n"
+    "usage: talex-pack COMMAND ...   (talex-pack --version)\n"
     "  list ARCHIVE [--plain-index|--scrambled-index]\n"
     "      entries with their offsets and sizes (the archive alone, no overlay)\n"
     "  extract ARCHIVE DIR [--decode] [--plain-index|--scrambled-index]\n"
@@ -22,7 +23,9 @@ const char kUsage[] =
     "      .psd) packed and head-scrambled, other files stored as they are; scripts\n"
     "      and pictures that extract wrote without --decode are kept as they are;\n"
     "      the engine always unscrambles the head of an archived picture, so\n"
-    "      --no-head-scramble and --raw make pictures it cannot read\n"
+    "      --no-head-scramble and --raw make pictures it cannot read; a script written\n"
+    "      in UTF-8 is converted to CP932 (not with --raw), and one with a character\n"
+    "      CP932 cannot hold is refused with its file, line and character\n"
     "  picture ...\n"
     "      decodes a picture through the engine's readers\n"
     "  sound [--game DIR] NAME OUT.wav\n"
@@ -45,6 +48,10 @@ int main(int argc, char** argv) {
     if (!std::strcmp(command, "help") || !std::strcmp(command, "--help") ||
         !std::strcmp(command, "-h")) {
         std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    if (!std::strcmp(command, "--version")) {
+        std::fputs(talex::VersionText("talex-pack").c_str(), stdout);
         return kExitOk;
     }
     if (!std::strcmp(command, "list")) return ListCommand(argc - 2, argv + 2);
