@@ -8,7 +8,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
   libfluidsynth-dev timgm6mb-soundfont fonts-ipafont-gothic
   libfreetype-dev libfontconfig-dev xvfb xauth ffmpeg imagemagick
-  xdotool dpkg-dev
+  xdotool dpkg-dev libspeechd-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -9,6 +9,7 @@
 #include "headless/HeadlessHost.h"
 #include "platform/Mutex.h"
 #include "shell/MainForm.h"
+#include "shell/SpeechDispatcher.h"
 
 int main(int argc, char** argv) {
     talex::CommandLine cl;
@@ -46,10 +47,13 @@ int main(int argc, char** argv) {
     opts.iniName = talex::IniFileName();
     opts.args = cl.words;
     int code = 0;
+    talex::SpeechDispatcherOutput speech;
+    talex::SetSpeechOutput(&speech);
     {
         talex::TMainForm form(opts);
         form.show();
         code = app.exec();
     }
+    talex::SetSpeechOutput(nullptr);
     return code;
 }
