@@ -65,6 +65,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
             if (!needValue(i, out.dumpAudio)) return false;
         } else if (a == "--frame-log") {
             if (!needValue(i, out.frameLog)) return false;
+        } else if (a == "--record") {
+            if (!needValue(i, out.recordFile)) return false;
         } else if (a == "--compose-every-frame") {
             out.composeEveryFrame = true;
         } else if (a.size() > 1 && a[0] == '-') {
@@ -82,6 +84,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
                 "--screenshot, --dump-audio and --frame-log need --headless";
         return false;
     }
+    if (out.headless && !out.recordFile.empty()) {
+        error = "--record is for the window; a headless run takes its input from --input";
+        return false;
+    }
     if (!out.inputFile.empty() && out.autoPlay) {
         error = "--input and --auto exclude each other";
         return false;
@@ -90,7 +96,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
 }
 
 const char* UsageText() {
-    return "usage: talex [--game DIR] [--compose-every-frame] [OpenDebugMode|CloseDebugMode]\n"
+    return "usage: talex [--game DIR] [--record FILE] [--compose-every-frame]\n"
+           "             [OpenDebugMode|CloseDebugMode]\n"
            "       talex --headless [--game DIR] [--input FILE | --auto] [--steps N]\n"
            "             [--max-time SECONDS] [--trace FILE]\n"
            "             [--time YYYY-MM-DDTHH:MM:SS] [--dump-record FILE]\n"

@@ -23,6 +23,8 @@ struct CommandLine {
     std::string traceFile;          // --trace
     std::string dumpAudio;          // the mixed output as a WAVE file
     std::string frameLog;           // --frame-log: one line per display frame
+    // The window only: what the player does, written as a headless input file.
+    std::string recordFile;
     // Compose and present every frame, changed or not (window and headless).
     bool composeEveryFrame = false;
 };

@@ -9,6 +9,7 @@
 #include "headless/HeadlessHost.h"
 #include "platform/Mutex.h"
 #include "shell/MainForm.h"
+#include "shell/Recorder.h"
 #include "shell/SpeechDispatcher.h"
 
 int main(int argc, char** argv) {
@@ -51,6 +52,15 @@ int main(int argc, char** argv) {
     talex::SetSpeechOutput(&speech);
     {
         talex::TMainForm form(opts);
+        // The recorder watches the window from outside; it ends with it.
+        talex::Recorder recorder;
+        if (!cl.recordFile.empty()) {
+            if (!recorder.Open(cl.recordFile)) {
+                std::fprintf(stderr, "talex: cannot write %s\n", cl.recordFile.c_str());
+                return 2;
+            }
+            recorder.Attach(&form);
+        }
         form.show();
         code = app.exec();
     }
