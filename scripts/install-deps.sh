@@ -10,6 +10,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev xvfb xauth ffmpeg imagemagick
   espeak-ng
   emscripten dpkg-dev chromium chromium-driver python3-selenium
+  xdotool libspeechd-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -24,7 +24,11 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
     };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--headless") {
+        if (a == "--help" || a == "-h") {
+            out.help = true;
+        } else if (a == "--version") {
+            out.version = true;
+        } else if (a == "--headless") {
             out.headless = true;
         } else if (a == "--game") {
             if (!needValue(i, out.gameDir)) return false;
@@ -69,6 +73,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
             if (!needValue(i, out.dumpAudio)) return false;
         } else if (a == "--frame-log") {
             if (!needValue(i, out.frameLog)) return false;
+        } else if (a == "--record") {
+            if (!needValue(i, out.recordFile)) return false;
         } else if (a == "--compose-every-frame") {
             out.composeEveryFrame = true;
         } else if (a.size() > 1 && a[0] == '-') {
@@ -86,11 +92,35 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
                 "--screenshot, --dump-audio and --frame-log need --headless";
         return false;
     }
+    if (out.headless && !out.recordFile.empty()) {
+        error = "--record is for the window; a headless run takes its input from --input";
+        return false;
+    }
     if (!out.inputFile.empty() && out.autoPlay) {
         error = "--input and --auto exclude each other";
         return false;
     }
     return true;
+}
+
+const char* UsageText() {
+    return "usage: talex [--game DIR] [--record FILE] [--compose-every-frame]\n"
+           "             [OpenDebugMode|CloseDebugMode]\n"
+           "       talex --headless [--game DIR] [--input FILE | --auto] [--steps N]\n"
+           "             [--max-time SECONDS] [--trace FILE]\n"
+           "             [--time YYYY-MM-DDTHH:MM:SS] [--dump-record FILE]\n"
+           "             [--screenshot FILE] [--dump-audio FILE] [--frame-log FILE]\n"
+           "             [--compose-every-frame] [OpenDebugMode]\n"
+           "       talex --help | --version\n"
+           "Plays the game in DIR (else the current folder when it holds a game, else the\n"
+           "bundled demo game). --headless runs without a window on a virtual clock, with\n"
+           "the player's input read from FILE; see man talex. The scripts of a game are\n"
+           "checked with talex-pack check.\n";
+}
+
+std::string VersionText(const char* program) {
+    return std::string(program) + " " + TALEX_VERSION +
+           "\nTALEX for Linux: plays games made for the TALEX 2.70 engine.\n";
 }
 
 namespace {
@@ -137,9 +167,13 @@ std::string ChooseGameFolder(const std::string& given) {
     if (!given.empty()) return Absolute(given);
     std::string cwd = Absolute(".");
     if (HoldsGameData(cwd)) return cwd.substr(0, cwd.size() - 2);
-    std::string demo = ExecutableFolder() + "/demo-game";
-    struct stat st;
-    if (stat(demo.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return demo;
+    // Beside the program in a build folder; installed, in the shared data
+    // folder next to the program's bin folder (/usr/bin -> /usr/share/talex).
+    for (const char* rel : {"/demo-game", "/../share/talex/demo-game"}) {
+        std::string demo = ExecutableFolder() + rel;
+        struct stat st;
+        if (stat(demo.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return demo;
+    }
     return cwd.substr(0, cwd.size() - 2);
 }
 

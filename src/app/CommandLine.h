@@ -7,6 +7,8 @@
 namespace talex {
 
 struct CommandLine {
+    bool help = false;              // --help, -h: the usage on stdout
+    bool version = false;           // --version
     bool headless = false;
     std::string gameDir;            // --game, as given
     std::vector<std::string> words; // arguments that are not options
@@ -21,12 +23,19 @@ struct CommandLine {
     std::string traceFile;          // --trace
     std::string dumpAudio;          // the mixed output as a WAVE file
     std::string frameLog;           // --frame-log: one line per display frame
+    // The window only: what the player does, written as a headless input file.
+    std::string recordFile;
     // Compose and present every frame, changed or not (window and headless).
     bool composeEveryFrame = false;
 };
 
 // Parses argv; on a bad argument answers false with a message in `error`.
 bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& error);
+
+// The usage text of the talex program (--help).
+const char* UsageText();
+// "NAME VERSION" and the line about the port, for --version of each program.
+std::string VersionText(const char* program);
 
 // The game folder: --game, else the current folder when it holds game data,
 // else the bundled demo game beside the executable. Answers an absolute path.

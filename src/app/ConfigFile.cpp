@@ -39,6 +39,7 @@ const Key kKeys[] = {
     I("Display", "DrawWait", &Config::drawWait),
     B("Display", "IntegerScale", &Config::integerScale),
     S("Help", "HomePage", &Config::homePage),
+    B("Speech", "Enable", &Config::speech),
 };
 const Key kKeysAfterUser[] = {
     I("Message", "Speed", &Config::messageSpeed),

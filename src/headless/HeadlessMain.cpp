@@ -13,6 +13,7 @@
 #include "platform/AudioOutput.h"
 #include "platform/Globals.h"
 #include "platform/SafeWrite.h"
+#include "platform/Speech.h"
 #include "platform/Trace.h"
 #include "sound/Wave.h"
 #include "record/SaveData.h"
@@ -89,6 +90,12 @@ int RunHeadless(int argc, char** argv) {
 
     SetHost(&host);
     SetClock(&host);
+    // What the window would say aloud, as lines tests can read.
+    struct : SpeechOutput {
+        void Say(const std::string& utf8) override { std::fprintf(stderr, "[speak] %s\n", utf8.c_str()); }
+        void Stop() override {}
+    } speech;
+    SetSpeechOutput(&speech);
     SetAudioOutput(&host);
     host.KeepAudio(!cl.dumpAudio.empty());
     Engine::Options opts;
@@ -127,6 +134,7 @@ int RunHeadless(int argc, char** argv) {
         host.SetEngine(nullptr);
     }
     SetAudioOutput(nullptr);
+    SetSpeechOutput(nullptr);
     if (!cl.dumpAudio.empty() && !WriteFileAtomic(cl.dumpAudio, PcmWaveBytes(host.Audio(), kOutputChannels, kOutputRate)))
         std::fprintf(stderr, "talex: cannot write %s\n", cl.dumpAudio.c_str());
     return code;

@@ -21,6 +21,8 @@ struct Config {
     // [Help] The home page opened from the help menu; the item is hidden
     // while it is empty.
     std::string homePage;
+    // [Speech] Enable: messages and choices said aloud (platform/Speech.h).
+    bool speech = false;
     int timeDisplay = 0;
     bool date = false;
     int timeTop = 0;

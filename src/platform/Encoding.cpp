@@ -153,6 +153,50 @@ std::string Utf8ToCp932(std::string_view utf8) {
     return out;
 }
 
+bool IsUtf8(std::string_view b) {
+    size_t i = 0;
+    while (i < b.size()) {
+        const unsigned char c = b[i];
+        size_t n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 9;
+        if (n == 9 || (n == 1 && c < 0xC2) || (n > 0 && i + n >= b.size())) return false;
+        uint32_t cp = n == 0 ? c : n == 1 ? c & 0x1F : n == 2 ? c & 0x0F : c & 0x07;
+        for (size_t k = 1; k <= n; ++k) {
+            const unsigned char d = b[i + k];
+            if ((d & 0xC0) != 0x80) return false;
+            cp = cp << 6 | (d & 0x3F);
+        }
+        // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
+        if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+bool Utf8ToCp932Exact(std::string_view utf8, std::string& out, size_t& badOffset) {
+    out.clear();
+    out.reserve(utf8.size());
+    const EncodeTable& table = Encoder();
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const size_t n = utf8.size();
+    for (size_t i = 0; i < n;) {
+        uint32_t u = 0;
+        const size_t length = DecodeUtf8(p + i, n - i, u);
+        auto it = length > 0 ? table.code.find(u) : table.code.end();
+        if (it == table.code.end()) {
+            // A broken sequence or a character CP932 cannot hold.
+            badOffset = i;
+            return false;
+        }
+        const uint16_t code = it->second;
+        if (code > 0xFF) out += static_cast<char>(code >> 8);
+        out += static_cast<char>(code & 0xFF);
+        i += length;
+    }
+    return true;
+}
+
 std::string Sj(std::string_view utf8) {
     static std::mutex mutex;
     static std::unordered_map<std::string, std::string> cache;

@@ -12,6 +12,13 @@ namespace talex {
 std::string Cp932ToUtf8(std::string_view cp932);
 // UTF-8 to CP932; characters CP932 lacks become '?'.
 std::string Utf8ToCp932(std::string_view utf8);
+// True when the bytes are well-formed UTF-8 (ASCII included).
+bool IsUtf8(std::string_view bytes);
+// UTF-8 to CP932 that refuses rather than replaces: false at the first
+// character CP932 cannot hold (or a broken sequence), with `badOffset` set to
+// that character's byte offset in the input; `out` then holds the part
+// converted before it.
+bool Utf8ToCp932Exact(std::string_view utf8, std::string& out, size_t& badOffset);
 // The engine's own Shift-JIS constants are written as UTF-8 literals and
 // converted once here: Sj("名無") gives the CP932 bytes.
 std::string Sj(std::string_view utf8);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -363,6 +364,13 @@ extern CList g_unlockList;
 // The sound buffers' service in the pump (fades, music decoding, the
 // lowering while a voice plays); installed by the sound subsystem.
 extern void (*g_soundService)();
+
+// The voice positions of a script's bytes (the marker byte first) in the
+// order the read tracking numbers them: `visit` is called with the offset of
+// every `vo` and `vo_sel`, and once more with the offset of a `vo_sel`'s
+// count for each choice it reserves. The load registers these; the script
+// checker counts them.
+void ScanVoicePositions(const char* data, int32_t size, const std::function<void(int32_t)>& visit);
 
 // Releases the skip and return marks (sprite 258).
 void ReleaseSkipIcon();

@@ -37,6 +37,7 @@
 #include "platform/Globals.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
+#include "platform/Speech.h"
 #include "script/InputMask.h"
 #include "script/Script.h"
 #include "story/MessageWindow.h"
@@ -209,6 +210,7 @@ void TMainForm::BuildMenus() {
 
     view->addSeparator();
     AddItem(view, "MnIntegerScale", "全画面を整数倍で拡大(&I)")->setCheckable(true);
+    AddItem(view, "MnSpeech", "文章を読み上げる(&V)")->setCheckable(true);
 
     QMenu* setting = submenu("MnSetting", "設定(&O)");
     AddItem(setting, "MnFontNormal", "標準のフォント(&N)");
@@ -356,6 +358,11 @@ void TMainForm::MenuClick(const QString& name) {
         view_->update();
         return;
     }
+    if (name == "MnSpeech") {
+        g_config.speech = Action("MnSpeech")->isChecked();
+        if (!g_config.speech) StopSpeaking();
+        return;
+    }
     if (name == "MnAbout") {
         QMessageBox::about(this, QString::fromUtf8("バージョン情報"),
                            QString::fromUtf8("トワイリヨ\nTALEX ver 2.70"));
@@ -386,6 +393,7 @@ bool TMainForm::event(QEvent* e) {
                 // Our settings: the home page item only with an address, the scaling choice.
                 Action("MnHP")->setVisible(!g_config.homePage.empty());
                 Action("MnIntegerScale")->setChecked(g_config.integerScale);
+                Action("MnSpeech")->setChecked(g_config.speech);
                 QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kRunLoopEvent)));
             }
             update();

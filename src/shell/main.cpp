@@ -9,20 +9,23 @@
 #include "headless/HeadlessHost.h"
 #include "platform/Mutex.h"
 #include "shell/MainForm.h"
+#include "shell/Recorder.h"
+#include "shell/SpeechDispatcher.h"
 
 int main(int argc, char** argv) {
     talex::CommandLine cl;
     std::string error;
     if (!talex::ParseCommandLine(argc, argv, cl, error)) {
-        std::fprintf(stderr, "talex: %s\n"
-                     "usage: talex [--game DIR] [--compose-every-frame] [OpenDebugMode|CloseDebugMode]\n"
-                     "       talex --headless [--game DIR] [--input FILE | --auto] [--steps N]\n"
-                     "             [--max-time SECONDS] [--trace FILE]\n"
-                     "             [--time YYYY-MM-DDTHH:MM:SS] [--dump-record FILE]\n"
-                     "             [--screenshot FILE] [--frame-log FILE] [--compose-every-frame]\n"
-                     "             [OpenDebugMode]\n",
-                     error.c_str());
+        std::fprintf(stderr, "talex: %s\n%s", error.c_str(), talex::UsageText());
         return 2;
+    }
+    if (cl.help) {
+        std::fputs(talex::UsageText(), stdout);
+        return 0;
+    }
+    if (cl.version) {
+        std::fputs(talex::VersionText("talex").c_str(), stdout);
+        return 0;
     }
     if (cl.headless) return talex::RunHeadless(argc, argv);
     talex::g_composeEveryFrame = cl.composeEveryFrame;
@@ -45,10 +48,22 @@ int main(int argc, char** argv) {
     opts.iniName = talex::IniFileName();
     opts.args = cl.words;
     int code = 0;
+    talex::SpeechDispatcherOutput speech;
+    talex::SetSpeechOutput(&speech);
     {
         talex::TMainForm form(opts);
+        // The recorder watches the window from outside; it ends with it.
+        talex::Recorder recorder;
+        if (!cl.recordFile.empty()) {
+            if (!recorder.Open(cl.recordFile)) {
+                std::fprintf(stderr, "talex: cannot write %s\n", cl.recordFile.c_str());
+                return 2;
+            }
+            recorder.Attach(&form);
+        }
         form.show();
         code = app.exec();
     }
+    talex::SetSpeechOutput(nullptr);
     return code;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "graphics/DIB.h"
 #include "graphics/DIBSprite.h"
@@ -14,6 +15,7 @@
 #include "platform/Globals.h"
 #include "platform/Host.h"
 #include "platform/Paths.h"
+#include "platform/Speech.h"
 #include "script/Commands.h"
 #include "script/InputMask.h"
 #include "script/Script.h"
@@ -199,6 +201,11 @@ int CScript::SelectChoice(bool shuffle) {
     }
     c.displayed = n;
     c.selected = -1;
+    // Said aloud as they appear: the prompt with its speaker, then each row
+    // with its number in the order shown.
+    StopSpeaking();
+    Speak(c.promptSpeaker.empty() ? c.prompt : c.promptSpeaker + " " + c.prompt);
+    for (int j = 0; j < n; ++j) Speak(std::to_string(j + 1) + " " + c.entries[j].text);
 
     // The menus: no skip to the next choice while one is asked.
     host().SetMenuEnabled("MnNext", false);

@@ -11,6 +11,7 @@
 #include "graphics/DIBitmap.h"
 #include "platform/Config.h"
 #include "platform/Encoding.h"
+#include "platform/Speech.h"
 #include "platform/Globals.h"
 #include "platform/Host.h"
 #include "platform/Paths.h"
@@ -257,6 +258,7 @@ bool CScript::CmdMsg(const CommandRow& row) {
     }
     // 5. A new page.
     if (g_message.newPage) {
+        StopSpeaking();
         g_message.page.clear();
         if (!fastForward_) TextLayer(false);
         g_message.penX = r.window.x + r.window.textDx;
@@ -316,6 +318,20 @@ bool CScript::CmdMsg(const CommandRow& row) {
     if (!fastForward_) {
         ShowNameWindow(colour);
         ShowMessageLine(colour);
+        // Said as shown: the speaker (with the player's names) first.
+        std::string said;
+        for (size_t i = 0; i < g_message.speaker.size();) {
+            if (g_message.speaker.compare(i, 6, given) == 0) {
+                said += g_config.userName;
+                i += 6;
+            } else if (g_message.speaker.compare(i, 6, family) == 0) {
+                said += g_config.userFamily;
+                i += 6;
+            } else {
+                said += g_message.speaker[i++];
+            }
+        }
+        Speak(said.empty() ? g_message.line : said + " " + g_message.line);
     }
     return true;
 }

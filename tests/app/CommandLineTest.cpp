@@ -34,6 +34,8 @@ TEST(CommandLine, BadArguments) {
         {"--headless", "--steps", "12x"},
         {"--headless", "--auto", "--input", "f"},
         {"--screenshot", "a.bmp"},  // needs --headless
+        {"--record"},
+        {"--headless", "--record", "play.txt"},  // the window's, not a headless run's
     };
     for (const auto& args : bad) {
         CommandLine cl;
@@ -46,6 +48,9 @@ TEST(CommandLine, BadArguments) {
     EXPECT_TRUE(Parse({"--headless", "--steps", "5", "--dump-record", "r", "--time",
                        "2001-02-03T04:05:06"}, cl, err));
     EXPECT_EQ(cl.steps, 5);
+    CommandLine window;
+    EXPECT_TRUE(Parse({"--record", "play.txt", "--game", "/g"}, window, err)) << err;
+    EXPECT_EQ(window.recordFile, "play.txt");
 }
 
 TEST(CommandLine, MaxTimeIsADecimalNumberOfSecondsInAnyLocale) {

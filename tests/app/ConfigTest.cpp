@@ -17,7 +17,7 @@ namespace {
 // The keys as a fresh file must list them, section and key, in this order.
 const char* const kExpectedOrder[] = {
     "Display/Window", "Display/Refresh", "Display/Time", "Display/Date", "Display/TimeTop",
-    "Display/DrawWait", "Display/IntegerScale", "Help/HomePage", "Font/Name", "Font/Style", "User/Name", "User/Family",
+    "Display/DrawWait", "Display/IntegerScale", "Help/HomePage", "Speech/Enable", "Font/Name", "Font/Style", "User/Name", "User/Family",
     "Message/Speed", "Message/Readed", "Message/ReadedLumi", "Message/ReadedLumi2",
     "Message/MojiType", "Message/RetPosi", "Skip2/Cancel", "Skip2/Unread", "Skip2/Wait",
     "Skip/Wait", "Skip/Voice", "Skip/Effect", "Skip/Cancel", "Skip/Unread",

@@ -381,10 +381,48 @@ int ExtractCommand(int argc, char** argv) {
     return failures == 0 && problems.empty() ? kExitOk : kExitFailure;
 }
 
+namespace {
+
+// Authors write scripts in UTF-8; the engine reads CP932. A script whose
+// bytes are well-formed UTF-8 with anything beyond ASCII is converted (a
+// leading byte-order mark dropped); any other script is taken as CP932
+// already, as is a scrambled one. A character CP932 cannot hold is refused
+// with its file, line and code point, and nothing is written.
+bool ScriptToCp932(const std::string& file, std::vector<uint8_t>& data) {
+    std::string text(data.begin(), data.end());
+    if (!text.empty() && text[0] == 'X') return true;
+    bool ascii = true;
+    for (unsigned char c : text) ascii = ascii && c < 0x80;
+    if (ascii || !IsUtf8(text)) return true;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    std::string out;
+    size_t bad = 0;
+    if (!Utf8ToCp932Exact(text, out, bad)) {
+        int line = 1;
+        for (size_t i = 0; i < bad && i < text.size(); ++i) line += text[i] == '\n';
+        // The refused character itself and its code point.
+        const unsigned char c = bad < text.size() ? text[bad] : 0;
+        const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        uint32_t cp = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+        for (size_t k = 1; k < length && bad + k < text.size(); ++k)
+            cp = cp << 6 | (static_cast<unsigned char>(text[bad + k]) & 0x3F);
+        std::fprintf(stderr,
+                     "talex-pack create: %s:%d: the character '%s' (U+%04X) has no CP932 form; "
+                     "the engine reads scripts in CP932\n",
+                     file.c_str(), line, text.substr(bad, length).c_str(), unsigned(cp));
+        return false;
+    }
+    data.assign(out.begin(), out.end());
+    return true;
+}
+
+}  // namespace
+
 int CreateCommand(int argc, char** argv) {
     std::vector<std::string> operands;
     IndexOptions opt;
     bool scrambleScripts = true, packPictures = true, scrambleHeads = true;
+    bool convertScripts = true;  // UTF-8 scripts to CP932
     for (int i = 0; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--plain-index" || a == "--scrambled-index") {
@@ -397,6 +435,7 @@ int CreateCommand(int argc, char** argv) {
             scrambleHeads = false;
         } else if (a == "--raw") {
             scrambleScripts = packPictures = scrambleHeads = false;
+            convertScripts = false;
         } else if (a.size() > 1 && a[0] == '-') {
             std::fprintf(stderr, "talex-pack create: unknown switch %s\n", a.c_str());
             return kExitUsage;
@@ -478,6 +517,8 @@ int CreateCommand(int argc, char** argv) {
             return kExitFailure;
         }
         Kind kind = KindOf(item.name);
+        if (kind == Kind::kScript && convertScripts && !ScriptToCp932(file, item.data))
+            return kExitFailure;
         if (kind == Kind::kScript && scrambleScripts) {
             if (item.data.empty())
                 std::fprintf(
