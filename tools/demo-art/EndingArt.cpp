@@ -294,7 +294,7 @@ bool EndingArt(const std::string& out) {
     const Sky night = {{5, 8, 35}, {40, 45, 100}, {30, 40, 60}, true, 180, 140, {230, 230, 210}};
     const Sky dawn = {{40, 60, 130}, {240, 190, 170}, {60, 80, 90}, true, 250, 450, {255, 230, 200}};
     const Sky morning = {{90, 150, 230}, {200, 230, 250}, {80, 150, 90}, false, 620, 160, {255, 255, 230}};
-    return Plates(cg) && Chime(wav + "se1000.wav") && Song(out + "/ED_TV.pcm.wav") &&
+    const bool ok = Plates(cg) && Chime(wav + "se1000.wav") && Song(out + "/ED_TV.pcm.wav") &&
            Background(cg + "_EdBk1.bmp", dusk) && Background(cg + "_EdBk2.bmp", night) &&
            Background(cg + "_EdBk3.bmp", dawn) && Background(cg + "_EdBk4.bmp", morning) &&
            Panel(cg + "_EdLogo.psd", {{"トワイリヨ", 72, 230}, {"TALEX for Linux demo", 24, 330}}) &&
@@ -306,4 +306,6 @@ bool EndingArt(const std::string& out) {
            Panel(cg + "_EdRoll6.psd", {{"そして、遊んでくれたあなたへ", 32, 270}}) &&
            Panel(cg + "_EdEnd.psd", {{"ありがとうございました", 40, 250}, {"おわり", 32, 320}}) &&
            Lantern(cg + "_EdLantern.psd");
+    talex::DestroyFonts();
+    return ok;
 }
