@@ -253,13 +253,12 @@ TEST(CheckToolTest, CorrectScriptsGiveNothing) {
     EXPECT_EQ(json.out, "[]\n");
 }
 
-// The bundled demo must take no error. Its warnings are printed, so that a
-// run shows what an author of the demo still has to look at.
-TEST(CheckToolTest, DemoGameHasNoError) {
+// The bundled demo is the example authors start from: it comes out clean,
+// without an error, a warning or a note.
+TEST(CheckToolTest, DemoGameIsClean) {
     const ToolRun run = RunPack("check --game " + ShellQuote(std::string(TALEX_BINARY_DIR) + "/demo-game"));
     EXPECT_EQ(run.exitCode, 0) << run.out;
-    for (const std::string& l : run.lines) EXPECT_EQ(l.find(": error: "), std::string::npos) << l;
-    if (!run.out.empty()) std::printf("%s", run.out.c_str());
+    EXPECT_EQ(run.out, "");
 }
 
 }  // namespace
