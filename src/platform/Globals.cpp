@@ -3,6 +3,7 @@
 namespace talex {
 
 bool g_debugMode = false;
+bool g_openAllExtras = false;
 bool g_mmxAvailable = false;
 MainState g_main;
 

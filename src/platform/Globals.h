@@ -12,6 +12,9 @@ namespace talex {
 extern bool g_debugMode;
 // Set once at start-up by the processor check; selects the fast pixel kernels.
 extern bool g_mmxAvailable;
+// Debug switch "おまけＡＬＬオン": the extras menus open as if everything
+// had been unlocked.
+extern bool g_openAllExtras;
 
 // The main window's state that the engine consumes (requests set by menus,
 // keys and the close query; flags read by every wait).

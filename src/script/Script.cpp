@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "files/ArcFile.h"
@@ -130,49 +131,57 @@ void CScript::ReportLoadError(int number, const char* message, const std::string
     host().ShowScriptError(edLine, Sj("スクリプトエラー"), Sj(message) + " ", path);
 }
 
-void CScript::VoicePrescan() {
-    std::string key = path_;
-    g_readList.Reset(key);
+void ScanVoiceIds(const char* data, int32_t size,
+                  const std::function<void(int id, int32_t offset, bool isVo)>& visit) {
+    auto at = [&](int32_t i) -> unsigned char {
+        return i >= 0 && i < size ? static_cast<unsigned char>(data[i]) : 0;
+    };
     int id = 0;
     int32_t i = 1;
-    while (i < size_) {
-        unsigned char c = ByteAt(i);
+    while (i < size) {
+        unsigned char c = at(i);
         if (IsLeadByte(c)) {
             i += 2;
             continue;
         }
         if (c == ';') {
-            while (i < size_ && data_[i] != '\n') ++i;
+            while (i < size && data[i] != '\n') ++i;
             continue;
         }
-        if (c == 'v' && i + 7 <= size_ && std::memcmp(data_ + i, "vo_sel ", 7) == 0) {
-            g_readList.Register(key, id++, i);
+        if (c == 'v' && i + 7 <= size && std::memcmp(data + i, "vo_sel ", 7) == 0) {
+            visit(id++, i, false);
             i += 7;
             // The count that follows reserves one ordinal per option; all of
             // them stand at the start of the number.
             int32_t numberAt = i;
             int32_t j = i;
-            while (j < size_ && data_[j] && std::strchr(" \t\r\n\v\f", data_[j])) ++j;
+            while (j < size && data[j] && std::strchr(" \t\r\n\v\f", data[j])) ++j;
             bool negative = false;
-            if (j < size_ && (data_[j] == '-' || data_[j] == '+')) negative = data_[j++] == '-';
+            if (j < size && (data[j] == '-' || data[j] == '+')) negative = data[j++] == '-';
             long count = 0;
-            while (j < size_ && data_[j] >= '0' && data_[j] <= '9' && count < CReadList::kMaxIds)
-                count = count * 10 + (data_[j++] - '0');
+            while (j < size && data[j] >= '0' && data[j] <= '9' && count < CReadList::kMaxIds)
+                count = count * 10 + (data[j++] - '0');
             if (negative) count = 0;
-            for (long k = 0; k < count; ++k) g_readList.Register(key, id++, numberAt);
+            for (long k = 0; k < count; ++k) visit(id++, numberAt, false);
             i += 1;
             continue;
         }
-        if (c == 'v' && ByteAt(i + 1) == 'o' && (ByteAt(i + 2) == ' ' || ByteAt(i + 2) == '\t')) {
-            unsigned char before = ByteAt(i - 1);
+        if (c == 'v' && at(i + 1) == 'o' && (at(i + 2) == ' ' || at(i + 2) == '\t')) {
+            unsigned char before = at(i - 1);
             if (before == ' ' || before == '\t' || before == '\r' || before == '\n') {
-                g_readList.Register(key, id++, i);
+                visit(id++, i, true);
                 i += 3;
                 continue;
             }
         }
         ++i;
     }
+}
+
+void CScript::VoicePrescan() {
+    std::string key = path_;
+    g_readList.Reset(key);
+    ScanVoiceIds(data_, size_, [&key](int id, int32_t offset, bool) { g_readList.Register(key, id, offset); });
 }
 
 unsigned char CScript::SkipLineEnds() {

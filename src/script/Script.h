@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,12 @@ extern CList g_unlockList;
 // The sound buffers' service in the pump (fades, music decoding, the
 // lowering while a voice plays); installed by the sound subsystem.
 extern void (*g_soundService)();
+
+// The line identifiers of a script's text (descrambled), as the read marks
+// number them: `visit` gets each identifier in order with the offset it
+// stands at; `isVo` for a `vo` command (a `vo_sel` and its options are not).
+void ScanVoiceIds(const char* data, int32_t size,
+                  const std::function<void(int id, int32_t offset, bool isVo)>& visit);
 
 // Releases the skip and return marks (sprite 258).
 void ReleaseSkipIcon();
