@@ -42,8 +42,10 @@ QTableWidget* Grid(QWidget* parent, int rows, int columns, const char* name) {
 void FitGrid(QTableWidget* t) {
     t->resizeColumnsToContents();
     t->resizeRowsToContents();
-    int w = t->verticalHeader()->isVisible() ? t->verticalHeader()->width() : 0;
-    int h = t->horizontalHeader()->isVisible() ? t->horizontalHeader()->height() : 0;
+    // The headers' own size hints: before the grid is first shown their
+    // geometry is not laid out yet.
+    int w = t->verticalHeader()->isHidden() ? 0 : t->verticalHeader()->sizeHint().width();
+    int h = t->horizontalHeader()->isHidden() ? 0 : t->horizontalHeader()->sizeHint().height();
     for (int c = 0; c < t->columnCount(); ++c) w += t->columnWidth(c);
     for (int r = 0; r < t->rowCount(); ++r) h += t->rowHeight(r);
     t->setFixedSize(w + 2 * t->frameWidth(), h + 2 * t->frameWidth());

@@ -672,7 +672,6 @@ void TMainForm::ShowAbout() {
     QMessageBox box(this);
     box.setObjectName("AboutBox");
     box.setWindowTitle(QString::fromUtf8("バージョン情報"));
-    box.setIconPixmap(windowIcon().pixmap(48, 48));
     box.setText(QString::fromUtf8("トワイリヨ\nTALEX ver 2.70"));
     box.setStandardButtons(QMessageBox::Ok);
     // A message box is as narrow as its text; the caption then loses its
