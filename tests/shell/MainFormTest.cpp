@@ -418,6 +418,12 @@ TEST_F(MainFormTest, FlagViewerStepsEditsAndStoresOnOk) {
     auto* f = form_->findChild<TFlagForm*>();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Flags()->horizontalHeaderItem(3)->text(), QString("  +3"));
+    // The grids show every cell: ten columns and ten rows, all 26 variables.
+    for (QTableWidget* t : {f->Flags(), f->Variables()}) {
+        const int lastColumn = t->columnCount() - 1, lastRow = t->rowCount() - 1;
+        EXPECT_GE(t->viewport()->width(), t->columnViewportPosition(lastColumn) + t->columnWidth(lastColumn));
+        EXPECT_GE(t->viewport()->height(), t->rowViewportPosition(lastRow) + t->rowHeight(lastRow));
+    }
     EXPECT_EQ(f->Flags()->verticalHeaderItem(1)->text(), QString("  10"));
     auto* plus = f->findChild<QPushButton*>("BtPlus");
     auto* minus = f->findChild<QPushButton*>("BtMinus");
