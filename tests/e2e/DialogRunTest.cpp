@@ -78,6 +78,21 @@ TEST(DialogRun, F2SavesAndF1LoadsFromAMessage) {
     EXPECT_EQ(g.Var('A'), 2) << r.All();
 }
 
+TEST(DialogRun, F2SavesAndF1LoadsAtAChoice) {
+    Game g;
+    g.dir.Write("scr/open.scr", ScriptFileText(std::string(kWindows) +
+                                               "A=1\ndef_sel 一\ndef_sel 二\nselect2 1\nA=2\n"
+                                               "最後\nret\n"));
+    // Saved at the choice, the second row picked, and the save loaded from
+    // the message after it: the choice is asked again, and the run ends there.
+    RunResult r = g.Run("key F2\nkey Down\nkey Enter\nrclick\nkey Down\nkey Down\nkey Enter\n"
+                        "key F1\nkey Down\nkey Enter\n");
+    EXPECT_TRUE(g.dir.Exists("Save001.dat")) << r.All();
+    EXPECT_EQ(g.Var('A'), 1) << r.All();
+    r = g.Run("key F2\nkey Down\nkey Enter\nrclick\nkey Down\nkey Down\nkey Enter\n");
+    EXPECT_EQ(g.Var('A'), 2) << r.All();
+}
+
 TEST(DialogRun, KeyboardHelpShowsTheKeys) {
     Game g;
     RunResult r = g.Run("menu MnKeyHelp\n");
