@@ -4,7 +4,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libstb-dev
-  qt6-base-dev libsdl2-dev libvorbis-dev
+  qt6-base-dev qt6-translations-l10n libsdl2-dev libvorbis-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
   libfluidsynth-dev timgm6mb-soundfont fonts-ipafont-gothic
   libfreetype-dev libfontconfig-dev xvfb xauth ffmpeg imagemagick

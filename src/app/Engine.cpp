@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string_view>
 
 #include "app/ConfigFile.h"
+#include "app/FormModels.h"
 #include "files/ArcFile.h"
 #include "graphics/DIB.h"
 #include "graphics/DIBSprite.h"
@@ -413,6 +415,15 @@ bool Engine::MenuCommand(const std::string& name) {
     } else if (name == "MnDebugSelect" && g_debugMode) {
         g_autoSelect = !g_autoSelect;
         host().SetMenuChecked("MnDebugSelect", g_autoSelect);
+    } else if ((name == "MnNowLine" || name == "CmNowLine") && g_debugMode) {
+        NowLineReport r = MakeNowLineReport();
+        host().ShowNowLine(r.edLine, r.memo, std::vector<std::string>(std::begin(r.names), std::end(r.names)));
+    } else if ((name == "MnFlag" || name == "CmFlag") && g_debugMode) {
+        host().ShowFlagForm();
+    } else if ((name == "MnJump" || name == "CmJump") && g_debugMode) {
+        JumpToLine(host().AskJumpLine());
+    } else if (name == "MnKeyHelp") {
+        host().ShowKeyHelp();
     } else if (name == "MnNext" || name == "CmNext") {
         // Fast-forwarding to the next choice; not while one is asked.
         if (g_script && !g_script->FastForward() && g_choice.displayed == 0) g_script->StartFastForward();

@@ -12,6 +12,7 @@
 #include "app/OptionModel.h"
 #include "graphics/DIB.h"
 #include "platform/Paths.h"
+#include "app/FormModels.h"
 #include "platform/Encoding.h"
 #include "platform/Globals.h"
 #include "platform/QuietHost.h"
@@ -171,6 +172,30 @@ bool ParseInput(const std::string& content, std::deque<InputEvent>& out, std::st
             e.kind = cmd == "save" ? InputEvent::Save : InputEvent::Load;
             if (args.size() != 1 || !ParseInt(args[0], e.x) || e.x < 1 || e.x > 60)
                 return bad(cmd + " needs a slot from 1 to 60");
+        } else if (cmd == "flag") {
+            e.kind = InputEvent::Flag;
+            if (args.size() != 2 || !ParseInt(args[0], e.x) || e.x < 0 || e.x > 2047 ||
+                !ParseInt(args[1], e.y))
+                return bad("flag needs a number from 0 to 2047 and a value");
+            e.text = args[1];
+        } else if (cmd == "var") {
+            e.kind = InputEvent::Var;
+            int v = 0;
+            if (args.size() != 2 || args[0].size() != 1 || args[0][0] < 'A' || args[0][0] > 'Z' ||
+                args[0][0] == 'F' || !ParseInt(args[1], v))
+                return bad("var needs a letter A-Z but F and a value");
+            e.name = args[0];
+            e.text = args[1];
+        } else if (cmd == "macro") {
+            e.kind = InputEvent::Macro;
+            if (args.size() != 1) return bad("macro needs a name");
+            e.text = Utf8ToCp932(args[0]);
+        } else if (cmd == "jump") {
+            e.kind = InputEvent::Jump;
+            if (args.size() != 1) return bad("jump needs a line number");
+            e.text = args[0];
+        } else if (cmd == "unread") {
+            e.kind = InputEvent::Unread;
         } else {
             return bad("unknown event " + cmd);
         }
@@ -268,10 +293,11 @@ void HeadlessHost::Advance(uint64_t micros) {
 void HeadlessHost::PumpMessages() { RunLeadingEvents(); }
 
 void HeadlessHost::RunLeadingEvents() {
-    // While the options dialog is up, an answer is for it.
+    // While the options dialog is up, an answer is for it; the other
+    // dialogs' lines wait for their dialog.
     auto leading = [this](InputEvent::Kind k) {
         if (k == InputEvent::Answer) return optionDialog_ != nullptr;
-        return !IsPlayerEvent(k) && k != InputEvent::Text;
+        return !IsPlayerEvent(k) && !DialogLineNext();
     };
     while (!Idling() && !input_.empty() && leading(input_.front().kind)) {
         InputEvent e = input_.front();
@@ -368,6 +394,11 @@ void HeadlessHost::Deliver(const InputEvent& e) {
             AnswerOptionDialog(e.name);
             break;
         case InputEvent::Text:
+        case InputEvent::Flag:
+        case InputEvent::Var:
+        case InputEvent::Macro:
+        case InputEvent::Jump:
+        case InputEvent::Unread:
             break;  // only a dialog takes these
     }
 }
@@ -394,8 +425,7 @@ void HeadlessHost::OnPlayerWait(PlayerWait kind) {
         return;
     }
     // A stale answer with no dialog to take it is dropped here.
-    while (!input_.empty() && (input_.front().kind == InputEvent::Answer ||
-                               input_.front().kind == InputEvent::Text)) {
+    while (DialogLineNext()) {
         input_.pop_front();
         RunLeadingEvents();
     }
@@ -452,6 +482,111 @@ bool HeadlessHost::EditComment(std::string& comment) {
     MsgResult r = MsgResult::Ok;
     TakeAnswer(r);
     return r != MsgResult::Cancel && r != MsgResult::No;
+}
+
+bool HeadlessHost::DialogLineNext() const {
+    if (input_.empty()) return false;
+    switch (input_.front().kind) {
+        case InputEvent::Answer:
+        case InputEvent::Text:
+        case InputEvent::Flag:
+        case InputEvent::Var:
+        case InputEvent::Macro:
+        case InputEvent::Jump:
+        case InputEvent::Unread:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool HeadlessHost::EditName(std::string& name, const std::string& defaultName, int maxChars) {
+    std::fprintf(stderr, "[name] %s\n", ReportLine(name).c_str());
+    NameEdit edit(maxChars);
+    edit.Set(name);
+    bool ok = true;
+    if (!input_.empty() && input_.front().kind == InputEvent::Text) {
+        // Typed as a whole: the dialog's filter takes what it would take.
+        edit.Change(input_.front().text, input_.front().text.size());
+        input_.pop_front();
+    }
+    MsgResult r = MsgResult::Ok;
+    if (TakeAnswer(r)) ok = r == MsgResult::Ok || r == MsgResult::Yes;
+    // "OK" is disabled on an empty name: only cancelling is left.
+    if (!edit.OkEnabled()) ok = false;
+    if (ok) name = edit.Text();
+    std::fprintf(stderr, "[name] %s %s\n", ok ? "ok" : "cancel", ReportLine(ok ? name : "").c_str());
+    std::fflush(stderr);
+    (void)defaultName;
+    return ok;
+}
+
+void HeadlessHost::ShowNowLine(const std::string& edLine, const std::vector<std::string>& memo,
+                               const std::vector<std::string>& names) {
+    std::string line = "[now-line] " + ReportLine(edLine);
+    for (const std::string& m : memo) line += " | " + ReportLine(m);
+    line += " ||";
+    for (const std::string& n : names) line += " " + (n.empty() ? std::string("-") : ReportLine(n));
+    std::fprintf(stderr, "%s\n", line.c_str());
+    // "未読位置確認" as often as asked, then "閉じる".
+    while (!input_.empty() && input_.front().kind == InputEvent::Unread) {
+        input_.pop_front();
+        std::string found = "[unread]";
+        for (const std::string& m : FindFirstUnread()) found += " " + ReportLine(m);
+        std::fprintf(stderr, "%s\n", found.c_str());
+    }
+    std::fflush(stderr);
+    MsgResult r;
+    TakeAnswer(r);
+}
+
+void HeadlessHost::ShowFlagForm() {
+    std::fprintf(stderr, "[flags] open\n");
+    FlagView view;
+    while (!input_.empty()) {
+        const InputEvent& e = input_.front();
+        if (e.kind == InputEvent::Flag) {
+            view.EditFlag(e.x, e.text);
+        } else if (e.kind == InputEvent::Var) {
+            view.EditVariable(e.name[0], e.text);
+        } else if (e.kind == InputEvent::Macro) {
+            FlagView::Macro m = FlagView::LookUp(e.text);
+            std::fprintf(stderr, "[macro] %s = %s%s\n", ReportLine(e.text).c_str(),
+                         m.defined ? ReportLine(m.definition).c_str() : "-",
+                         m.value >= 0 ? (" (" + std::to_string(m.value) + ")").c_str() : "");
+        } else {
+            break;
+        }
+        input_.pop_front();
+    }
+    // Enter is "OK": the edits are stored unless the dialog is cancelled.
+    MsgResult r = MsgResult::Ok;
+    TakeAnswer(r);
+    if (r == MsgResult::Ok || r == MsgResult::Yes) {
+        for (const std::string& c : view.Apply()) std::fprintf(stderr, "[flags] %s\n", c.c_str());
+    }
+    std::fflush(stderr);
+}
+
+int HeadlessHost::AskJumpLine() {
+    std::string text;
+    if (!input_.empty() && input_.front().kind == InputEvent::Jump) {
+        text = input_.front().text;
+        input_.pop_front();
+    }
+    MsgResult r = MsgResult::Ok;
+    TakeAnswer(r);
+    int line = r == MsgResult::Ok || r == MsgResult::Yes ? JumpLineFromText(text) : 0;
+    std::fprintf(stderr, "[jump] %d\n", line);
+    std::fflush(stderr);
+    return line;
+}
+
+void HeadlessHost::ShowKeyHelp() {
+    std::string text;
+    for (const std::string& l : KeyHelpLines()) text += (text.empty() ? "" : "\n") + l;
+    std::fprintf(stderr, "[help] %s\n", ReportLine(text).c_str());
+    std::fflush(stderr);
 }
 
 bool HeadlessHost::TakeAnswer(MsgResult& out) {

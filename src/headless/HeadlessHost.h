@@ -18,7 +18,10 @@ class Engine;
 struct InputEvent {
     enum Kind {
         Click, RClick, MClick, Move, Wheel, Key, Ctrl, Wait, Answer, Text, Menu, Close, Popup, Pad,
-        Save, Load, Option
+        Save, Load, Option,
+        // Lines only an open dialog takes: the flag viewer's edits and macro
+        // box, the jump dialog's number, the debug window's unread search.
+        Flag, Var, Macro, Jump, Unread
     } kind;
     int x = -1, y = -1;        // click position, move target
     bool up = false;           // wheel up; ctrl on
@@ -77,6 +80,14 @@ public:
     void ShowOptionDialog() override;
     // TALEX_HEADLESS_RATES=60,75 simulates the display's refresh rates.
     std::vector<int> FullScreenRates() override;
+    // The dialogs, each reported on stderr and driven by the lines after the
+    // menu command that opened it (see README); --auto takes their defaults.
+    bool EditName(std::string& name, const std::string& defaultName, int maxChars) override;
+    void ShowNowLine(const std::string& edLine, const std::vector<std::string>& memo,
+                     const std::vector<std::string>& names) override;
+    void ShowFlagForm() override;
+    int AskJumpLine() override;
+    void ShowKeyHelp() override;
 
     uint64_t Ticks() override { return micros_ / 1000; }
     void Sleep(uint32_t ms) override { Advance(static_cast<uint64_t>(ms) * 1000); }
@@ -100,6 +111,8 @@ private:
     void RunLeadingEvents();
     void Deliver(const InputEvent& e);
     bool TakeAnswer(MsgResult& out);
+    // True when the next line is one only a dialog takes.
+    bool DialogLineNext() const;
     void EndRun();
     // Moves the virtual clock on and pulls the mixer for the time passed.
     void ShowFrame(const char* kind);

@@ -102,6 +102,27 @@ public:
     virtual void ShowOptionDialog() {}
     // The refresh rates (Hz) of the usable full-screen modes, for its list.
     virtual std::vector<int> FullScreenRates() { return {60}; }
+
+    // --- The name, flag, debug, jump and keyboard-help dialogs ---
+    // The name dialog ("名前の変更"): edits `name` (two-byte characters only,
+    // at most `maxChars`); "デフォルト" puts `defaultName` in. False when the
+    // player cancels (the name stays).
+    virtual bool EditName(std::string& name, const std::string& defaultName, int maxChars) {
+        return false;
+    }
+    // The debug window with the running line (modal): `edLine`, the
+    // statement's lines and the eight current names (background, four
+    // standing pictures, music, effect, voice).
+    virtual void ShowNowLine(const std::string& edLine, const std::vector<std::string>& memo,
+                             const std::vector<std::string>& names) {}
+    // The flag viewer (modeless), and its refresh when flags changed.
+    virtual void ShowFlagForm() {}
+    virtual void FlagsChanged() {}
+    // The jump dialog ("スキップ先"): the line number typed, or 0 when
+    // cancelled or empty.
+    virtual int AskJumpLine() { return 0; }
+    // The keyboard help (modeless).
+    virtual void ShowKeyHelp() {}
 };
 
 // Milliseconds, as the engine measures waits and frames.

@@ -57,6 +57,8 @@ public:
     int32_t OffsetOf(const std::string& key, int id);
     // Whether the identifier is read; with `mark`, marks it read.
     bool IsRead(const std::string& key, int id, bool mark);
+    // Whether the identifier is read, adding nothing for an unknown key.
+    bool Marked(const std::string& key, int id);
     // Marks equal to 1 over all entries, within each entry's registered count.
     int ReadCount() const;
     int Count() const { return static_cast<int>(entries_.size()); }

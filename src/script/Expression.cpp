@@ -7,6 +7,7 @@
 
 #include "platform/Encoding.h"
 #include "platform/Globals.h"
+#include "platform/Host.h"
 #include "script/Commands.h"
 #include "script/Script.h"
 
@@ -244,6 +245,8 @@ bool CScript::Assignment() {
         ReportError(Sj("代入できない"), target);
         return false;
     }
+    // An open flag viewer shows the new value.
+    if (g_debugMode) host().FlagsChanged();
     return true;
 }
 
@@ -388,6 +391,7 @@ bool CScript::CmdRandom(const CommandRow&) {
     SkipWord();
     int32_t v = Evaluate(TakeToken());
     Var('R') = v == 0 ? 0 : NextRandom() % v;
+    if (g_debugMode) host().FlagsChanged();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "files/ArcFile.h"
@@ -130,20 +131,15 @@ void CScript::ReportLoadError(int number, const char* message, const std::string
     host().ShowScriptError(edLine, Sj("スクリプトエラー"), Sj(message) + " ", path);
 }
 
-void CScript::VoicePrescan() {
-    std::string key = path_;
-    g_readList.Reset(key);
-    int id = 0;
-    ScanVoicePositions(data_, size_, [&](int32_t at) { g_readList.Register(key, id++, at); });
-}
-
-void ScanVoicePositions(const char* data, int32_t size, const std::function<void(int32_t)>& visit) {
-    auto byteAt = [&](int32_t pos) -> unsigned char {
-        return pos >= 0 && pos < size ? static_cast<unsigned char>(data[pos]) : 0;
+void ScanVoiceIds(const char* data, int32_t size,
+                  const std::function<void(int id, int32_t offset, bool isVo)>& visit) {
+    auto at = [&](int32_t i) -> unsigned char {
+        return i >= 0 && i < size ? static_cast<unsigned char>(data[i]) : 0;
     };
+    int id = 0;
     int32_t i = 1;
     while (i < size) {
-        unsigned char c = byteAt(i);
+        unsigned char c = at(i);
         if (IsLeadByte(c)) {
             i += 2;
             continue;
@@ -153,7 +149,7 @@ void ScanVoicePositions(const char* data, int32_t size, const std::function<void
             continue;
         }
         if (c == 'v' && i + 7 <= size && std::memcmp(data + i, "vo_sel ", 7) == 0) {
-            visit(i);
+            visit(id++, i, false);
             i += 7;
             // The count that follows reserves one ordinal per option; all of
             // them stand at the start of the number.
@@ -166,20 +162,30 @@ void ScanVoicePositions(const char* data, int32_t size, const std::function<void
             while (j < size && data[j] >= '0' && data[j] <= '9' && count < CReadList::kMaxIds)
                 count = count * 10 + (data[j++] - '0');
             if (negative) count = 0;
-            for (long k = 0; k < count; ++k) visit(numberAt);
+            for (long k = 0; k < count; ++k) visit(id++, numberAt, false);
             i += 1;
             continue;
         }
-        if (c == 'v' && byteAt(i + 1) == 'o' && (byteAt(i + 2) == ' ' || byteAt(i + 2) == '\t')) {
-            unsigned char before = byteAt(i - 1);
+        if (c == 'v' && at(i + 1) == 'o' && (at(i + 2) == ' ' || at(i + 2) == '\t')) {
+            unsigned char before = at(i - 1);
             if (before == ' ' || before == '\t' || before == '\r' || before == '\n') {
-                visit(i);
+                visit(id++, i, true);
                 i += 3;
                 continue;
             }
         }
         ++i;
     }
+}
+
+void ScanVoicePositions(const char* data, int32_t size, const std::function<void(int32_t)>& visit) {
+    ScanVoiceIds(data, size, [&visit](int, int32_t offset, bool) { visit(offset); });
+}
+
+void CScript::VoicePrescan() {
+    std::string key = path_;
+    g_readList.Reset(key);
+    ScanVoiceIds(data_, size_, [&key](int id, int32_t offset, bool) { g_readList.Register(key, id, offset); });
 }
 
 unsigned char CScript::SkipLineEnds() {

@@ -365,11 +365,16 @@ extern CList g_unlockList;
 // lowering while a voice plays); installed by the sound subsystem.
 extern void (*g_soundService)();
 
+// The line identifiers of a script's text (descrambled), as the read marks
+// number them: `visit` gets each identifier in order with the offset it
+// stands at; `isVo` for a `vo` command (a `vo_sel` and its options are not).
+void ScanVoiceIds(const char* data, int32_t size,
+                  const std::function<void(int id, int32_t offset, bool isVo)>& visit);
 // The voice positions of a script's bytes (the marker byte first) in the
 // order the read tracking numbers them: `visit` is called with the offset of
 // every `vo` and `vo_sel`, and once more with the offset of a `vo_sel`'s
-// count for each choice it reserves. The load registers these; the script
-// checker counts them.
+// count for each choice it reserves. The script checker counts
+// them.
 void ScanVoicePositions(const char* data, int32_t size, const std::function<void(int32_t)>& visit);
 
 // Releases the skip and return marks (sprite 258).

@@ -13,7 +13,12 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <QGridLayout>
 #include <QLayout>
+#include <QSpacerItem>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -44,6 +49,10 @@
 #include "shell/CommentForm.h"
 #include "shell/DebugForm.h"
 #include "shell/DrvForm.h"
+#include "shell/FlagForm.h"
+#include "shell/HelpForm.h"
+#include "shell/JumpForm.h"
+#include "shell/NameForm.h"
 
 namespace talex {
 
@@ -58,6 +67,19 @@ QElapsedTimer& SteadyTimer() {
 }
 
 }  // namespace
+
+bool InstallQtTranslations() {
+    // The program speaks Japanese whatever the desktop's language.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    auto* translator = new QTranslator(qApp);
+    if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
 
 ScreenView::ScreenView(QWidget* parent) : QWidget(parent) {
     setFixedSize(kScreenWidth, kScreenHeight);
@@ -158,7 +180,13 @@ TMainForm::TMainForm(Engine::Options options) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAcceptDrops(g_debugMode);
+    // The dialog forms live as long as the window, as the original's did.
     debugForm_ = new TDebugForm(this);
+    debugForm_->SetEditorJump([this] { engine_->MenuCommand("MnEditor"); });
+    nameForm_ = new TNameForm(this);
+    flagForm_ = new TFlagForm(this);
+    jumpForm_ = new TJumpForm(this);
+    helpForm_ = new THelpForm(this);
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kStartUpEvent)));
 }
 
@@ -238,11 +266,6 @@ void TMainForm::BuildMenus() {
 
     // The engine enables these when they can act.
     for (const char* n : {"MnQLoad", "MnQSave", "MnNext", "MnPrev"}) Action(n)->setEnabled(false);
-    // Items whose subsystems do not exist yet stay disabled.
-    for (const char* n : {"MnSkip2", "MnSkip", "MnKeyHelp",
-                          "MnNowLine", "MnFlag", "MnJump", "MnOmake",
-                          "MnMakeCg"})
-        Action(n)->setEnabled(false);
 }
 
 void TMainForm::BuildPopupMenu() {
@@ -280,11 +303,11 @@ void TMainForm::BuildPopupMenu() {
     AddItem(popup_, "CmTitle", "タイトル画面に戻る(&T)");
     AddItem(popup_, "CmExit", "ゲームの終了(&X)");
     popup_->addSeparator();
-    AddItem(popup_, "CmNowLine", "実行中の行(&L)...")->setEnabled(false);
+    AddItem(popup_, "CmNowLine", "実行中の行(&L)...");
     AddItem(popup_, "CmDebugCopy", "行をコピー(&C)");
     AddItem(popup_, "CmEditor", "エディタで開く(&E)");
-    AddItem(popup_, "CmFlag", "フラグ(&F)...")->setEnabled(false);
-    AddItem(popup_, "CmJump", "指定行番号までスキップ(&J)...")->setEnabled(false);
+    AddItem(popup_, "CmFlag", "フラグ(&F)...");
+    AddItem(popup_, "CmJump", "指定行番号までスキップ(&J)...");
     AddItem(popup_, "CmNextScr", "次のスクリプトまでスキップ(&N)");
 }
 
@@ -364,8 +387,7 @@ void TMainForm::MenuClick(const QString& name) {
         return;
     }
     if (name == "MnAbout") {
-        QMessageBox::about(this, QString::fromUtf8("バージョン情報"),
-                           QString::fromUtf8("トワイリヨ\nTALEX ver 2.70"));
+        ShowAbout();
         return;
     }
     if (name == "MnWindow" || name == "MnFull16" || name == "MnFull32") {
@@ -629,6 +651,59 @@ MsgResult TMainForm::MessageBox(const std::string& text, const std::string& capt
         case QMessageBox::Ok: return MsgResult::Ok;
         default: return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
     }
+}
+
+bool TMainForm::EditName(std::string& name, const std::string& defaultName, int maxChars) {
+    bool ok = nameForm_->Edit(name, defaultName, maxChars);
+    activateWindow();
+    return ok;
+}
+
+void TMainForm::ShowNowLine(const std::string& edLine, const std::vector<std::string>& memo,
+                            const std::vector<std::string>& names) {
+    QStringList m, n;
+    for (const std::string& s : memo) m << Q(s);
+    for (const std::string& s : names) n << Q(s);
+    debugForm_->ShowNowLine(Q(edLine), m, n);
+    activateWindow();
+}
+
+void TMainForm::ShowFlagForm() {
+    flagForm_->Refresh();
+    flagForm_->show();
+    flagForm_->raise();
+    flagForm_->activateWindow();
+}
+
+void TMainForm::FlagsChanged() {
+    if (flagForm_->isVisible()) flagForm_->Refresh();
+}
+
+int TMainForm::AskJumpLine() {
+    int line = jumpForm_->Ask();
+    activateWindow();
+    return line;
+}
+
+void TMainForm::ShowKeyHelp() {
+    helpForm_->show();
+    helpForm_->raise();
+    helpForm_->activateWindow();
+}
+
+void TMainForm::ShowAbout() {
+    QMessageBox box(this);
+    box.setObjectName("AboutBox");
+    box.setWindowTitle(QString::fromUtf8("バージョン情報"));
+    box.setText(QString::fromUtf8("トワイリヨ\nTALEX ver 2.70"));
+    box.setStandardButtons(QMessageBox::Ok);
+    // A message box is as narrow as its text; the caption then loses its
+    // end under many window managers. The box is made wide enough for it.
+    const int captionWidth = box.fontMetrics().horizontalAdvance(box.windowTitle()) * 2 + 120;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    box.exec();
 }
 
 void TMainForm::ShowScriptError(const std::string& edLine, const std::string& m1,

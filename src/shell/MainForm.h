@@ -18,6 +18,15 @@ namespace talex {
 
 class TDebugForm;
 class TOptionForm;
+class TFlagForm;
+class THelpForm;
+class TJumpForm;
+class TNameForm;
+
+// Loads Qt's own translations for the program's language, Japanese like the
+// program's texts, so the standard buttons read はい, いいえ, キャンセル.
+// False when the translation files are missing (the buttons stay English).
+bool InstallQtTranslations();
 
 // The client area: shows the last presented frame.
 class ScreenView : public QWidget {
@@ -82,6 +91,14 @@ public:
     void DesktopMode(int& w, int& h, int& depth) override;
     int SelectDrive(const std::vector<std::string>& roots) override;
     bool EditComment(std::string& comment) override;
+    // The name, flag, debug, jump and keyboard-help dialogs.
+    bool EditName(std::string& name, const std::string& defaultName, int maxChars) override;
+    void ShowNowLine(const std::string& edLine, const std::vector<std::string>& memo,
+                     const std::vector<std::string>& names) override;
+    void ShowFlagForm() override;
+    void FlagsChanged() override;
+    int AskJumpLine() override;
+    void ShowKeyHelp() override;
     void RequestClose() override;
     void SetDisplayMode(bool windowed) override;
     void ShowPopupMenu() override;
@@ -123,11 +140,16 @@ private:
     void MenuClick(const QString& name);
     void BuildPopupMenu();
     void ChooseFont();
+    void ShowAbout();
 
     std::unique_ptr<Engine> engine_;
     ScreenView* view_ = nullptr;
     TDebugForm* debugForm_ = nullptr;
     TOptionForm* optionForm_ = nullptr;
+    TNameForm* nameForm_ = nullptr;
+    TFlagForm* flagForm_ = nullptr;
+    TJumpForm* jumpForm_ = nullptr;
+    THelpForm* helpForm_ = nullptr;
     QMap<QString, QAction*> actions_;
     QMenu* popup_ = nullptr;
     bool inRunLoop_ = false;

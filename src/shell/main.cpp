@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     talex::CMutex::Result lock = mutex.SingleInstance("UIS_YFGYR_UINVTV");
 
     QApplication app(argc, argv);
+    talex::InstallQtTranslations();
     if (lock == talex::CMutex::Result::HeldElsewhere) {
         // Another window of this user runs already: say so rather than
         // vanish, and leave that one alone.

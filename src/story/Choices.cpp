@@ -320,6 +320,18 @@ int CScript::SelectChoice(bool shuffle) {
             windowToggleRequest = false;
             if (!g_message.hiddenByPlayer) HideWindowByPlayer();
             changed = true;
+        } else if (g_inputPressed & (kInputF1 | kInputF2)) {
+            // The load and save screens by key, as from their icons.
+            bool load = g_inputPressed & kInputF1;
+            g_inputPressed = 0;
+            if (g_message.hiddenByPlayer) {
+                RestoreWindowByPlayer();
+                changed = true;
+            } else if (load) {
+                if (OpenLoadScreen()) { result = 2; done = true; }
+            } else {
+                OpenSaveScreen();
+            }
         } else if (g_inputPressed & kInputDecide) {
             g_inputPressed = 0;
             if (g_message.hiddenByPlayer) {

@@ -758,6 +758,17 @@ int CScript::MessageWait(int kind) {
                     g_inputPressed = 0;
                     proceed = true;
                 }
+            } else if (g_inputPressed & (kInputF1 | kInputF2)) {
+                // F1 and F2 open the load and save screens, as the keyboard
+                // help tells the player; on a hidden window they show it first.
+                bool load = g_inputPressed & kInputF1;
+                g_inputPressed = 0;
+                if (g_message.hiddenByPlayer) {
+                    RestoreWindowByPlayer();
+                } else if (load ? OpenLoadScreen() : OpenSaveScreen()) {
+                    result = 2;
+                    proceed = true;
+                }
             } else if (g_inputPressed & kInputPageUp) {
                 g_inputPressed = 0;
                 if (OpenBacklogScreen()) toBacklog = proceed = true;

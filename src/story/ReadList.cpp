@@ -85,6 +85,11 @@ bool CReadList::IsRead(const std::string& key, int id, bool mark) {
     return false;
 }
 
+bool CReadList::Marked(const std::string& key, int id) {
+    Entry* e = Find(key);
+    return e && id >= 0 && id < kMaxIds && e->marks[id] == 1;
+}
+
 int CReadList::Registered(const std::string& key) {
     Entry* e = Find(key);
     return e ? e->registered : 0;

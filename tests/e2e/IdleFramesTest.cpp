@@ -274,7 +274,7 @@ const Case kCases[] = {
          "key\n"
          "そして遠い山までよく見渡せた。\n"
          "ret\n",
-     "key F1\nmenu MnSkip\n", "[Message]\r\nSpeed=2\r\n[Skip]\r\nWait=20\r\n", 40},
+     "key Left\nmenu MnSkip\n", "[Message]\r\nSpeed=2\r\n[Skip]\r\nWait=20\r\n", 40},
     // In debug mode the read ratio stands over the screen and counts the
     // messages read; each click reads one.
     {"read ratio in debug mode",
@@ -308,8 +308,8 @@ const Case kCases[] = {
          "vo t004\n"
          "四つ目の言葉\n"
          "ret\n",
-     "click\nclick\nwheel up\nkey F1\nwheel up\nkey F1\nwheel down\nkey F1\nwheel down\n"
-     "wheel down\nkey F1\nsave 2\nkey F1\nload 2\nkey F1\nclick\n",
+     "click\nclick\nwheel up\nkey Left\nwheel up\nkey Left\nwheel down\nkey Left\nwheel down\n"
+     "wheel down\nkey Left\nsave 2\nkey Left\nload 2\nkey Left\nclick\n",
      "", 10},
 };
 

@@ -193,9 +193,9 @@ TEST(SaveRun, PersistentFlagsSurviveALoadAndLocalFlagsComeBack) {
 TEST(SaveRun, QuickSaveAndQuickLoadAndReadMode) {
     Game g;
     // A menu line runs at the pump right after the player event before it:
-    // the F1 key (nothing in a message wait) holds each request back until
+    // the Left key (nothing in a message wait) holds each request back until
     // the wait it is meant for.
-    RunResult r = g.Run("click\nkey F1\nmenu MnQSave\nkey F1\nclick\nkey F1\nmenu MnQLoad\nkey F1\n");
+    RunResult r = g.Run("click\nkey Left\nmenu MnQSave\nkey Left\nclick\nkey Left\nmenu MnQLoad\nkey Left\n");
     ASSERT_NE(g.Record(), nullptr) << r.All();
     EXPECT_EQ(g.dir.Read("Save800.dat").size(), sizeof(tagSAVE_DATA));
     EXPECT_EQ(g.Voice(), "t002") << r.All();
@@ -203,7 +203,7 @@ TEST(SaveRun, QuickSaveAndQuickLoadAndReadMode) {
     // Read mode refuses both silently.
     g.Script("open", std::string("F2023=1\n") + kStory);
     std::remove((g.dir / "Save800.dat").c_str());
-    g.Run("click\nmenu MnQSave\nkey F1\n");
+    g.Run("click\nmenu MnQSave\nkey Left\n");
     EXPECT_TRUE(g.dir.Read("Save800.dat").empty());
 }
 
@@ -266,10 +266,10 @@ TEST(SaveRun, BacklogReplaysAVoiceAndResumesFromAnOlderMessage) {
         return r;
     };
     // At the third message: open the backlog, one page back, wait.
-    const std::string browse = "click\nclick\nwait 1000\nwheel up\nkey F1\nwheel up\nkey F1\n";
-    run(browse + "wait 1000\nkey F1\n");
+    const std::string browse = "click\nclick\nwait 1000\nwheel up\nkey Left\nwheel up\nkey Left\n";
+    run(browse + "wait 1000\nkey Left\n");
     size_t silentBrowse = Loud(g.dir.Read("a.wav"));
-    RunResult replay = run(browse + "key Home\nwait 1000\nkey F1\n");
+    RunResult replay = run(browse + "key Home\nwait 1000\nkey Left\n");
     size_t withReplay = Loud(g.dir.Read("a.wav"));
     // The replay is the second entry's 300 ms voice (stereo output at 44.1 kHz).
     EXPECT_GT(withReplay, silentBrowse + 44100 / 10) << replay.All();
@@ -283,7 +283,7 @@ TEST(SaveRun, BacklogReplaysAVoiceAndResumesFromAnOlderMessage) {
     EXPECT_EQ(g.Record()->flags[10], 0);  // the state at the start of that message
 
     // Wheel up at the first message and closing at once shows it again.
-    RunResult closed = run("wheel up\nkey F1\nclick\n");
+    RunResult closed = run("wheel up\nkey Left\nclick\n");
     EXPECT_EQ(g.Voice(), "t001") << closed.All();
     EXPECT_EQ(g.Record()->backlogCount, 1);
 }
@@ -292,7 +292,7 @@ TEST(SaveRun, KillingTheProcessWhileItSavesNeverLeavesATornSave) {
     Game g;
     // A long run of quick saves at the first message.
     std::string input;
-    for (int i = 0; i < 4000; ++i) input += "key F1\nmenu MnQSave\n";
+    for (int i = 0; i < 4000; ++i) input += "key Left\nmenu MnQSave\n";
     g.dir.Write("input.txt", input);
     std::mt19937 random(12345);
     int sawSave = 0;
@@ -438,7 +438,7 @@ TEST(SaveRun, CraftedSavesWithACorrectChecksumLoadAndPlayOn) {
         // again, and the choice picked.
         // A save whose line identifier is out of range starts at the first
         // message: the lines after the choice take it there.
-        RunResult r = g.Run("load 3\nclick\nwheel up\nkey F1\nrclick\nclick\nkey Down\nkey Enter\n"
+        RunResult r = g.Run("load 3\nclick\nwheel up\nkey Left\nrclick\nclick\nkey Down\nkey Enter\n"
                             "click\nclick\nkey Down\nkey Enter\n");
         EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.All();
         EXPECT_FALSE(SanitizerSpoke(r)) << c.what << "\n" << r.All();
@@ -498,7 +498,7 @@ TEST(SaveRun, AMessageAfterKeyWithoutItsOwnVoiceKeepsItsScene) {
         {"load", "load 3\nclick\n"},
         // Closing the backlog resumes from the newest entry, i.e. from the
         // `vo` that began the message.
-        {"backlog closed", "click\nwheel up\nkey F1\nclick\nclick\n"},
+        {"backlog closed", "click\nwheel up\nkey Left\nclick\nclick\n"},
     };
     for (const Case& c : cases) {
         RunResult r = g.Run(c.input, "after.bmp");

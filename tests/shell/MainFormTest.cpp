@@ -8,11 +8,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
 #include <chrono>
 #include <QTest>
 #include <sys/stat.h>
@@ -22,10 +26,19 @@
 #include "platform/Globals.h"
 #include "script/InputMask.h"
 #include "script/Script.h"
+#include "app/FormModels.h"
+#include "platform/Encoding.h"
+#include "record/List.h"
+#include "story/ExtrasUnlock.h"
 #include "shell/CommentForm.h"
+#include "shell/DebugForm.h"
 #include "shell/DrvForm.h"
+#include "shell/FlagForm.h"
+#include "shell/HelpForm.h"
+#include "shell/JumpForm.h"
 #include "shell/MainForm.h"
 #include "shell/OptionForm.h"
+#include "shell/NameForm.h"
 #include "support/TempDir.h"
 #include "support/TestHost.h"
 
@@ -329,4 +342,233 @@ TEST_F(MainFormTest, OptionDialogFromItsMenuItem) {
     EXPECT_NE(ini.find("MojiType=1"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Rain2=1"), std::string::npos) << ini;
     g_config = Config();
+namespace {
+
+// Types text as a keyboard or an input method delivers it: one key event
+// carrying the characters.
+void Type(QWidget* w, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+}
+
+QString U8(const char* s) { return QString::fromUtf8(s); }
+
+// Starts the engine on a one-line game without its run loop: the window's
+// own start-up event is dropped, so a dialog's event loop cannot start the
+// run loop under the test.
+bool StartSmallGame(const test::TempDir& dir, TMainForm& form) {
+    dir.Write("scr.dat", std::string(16, '\0'));
+    dir.Write("cg.dat", std::string(16, '\0'));
+    dir.Write("wav.dat", std::string(16, '\0'));
+    dir.Write("scr/open.scr", "N; title\r\n");
+    QCoreApplication::removePostedEvents(&form);
+    return form.engine().StartUp();
+}
+
+}  // namespace
+
+TEST_F(MainFormTest, NameDialogDropsSingleByteCharactersAndKeepsTheCaret) {
+    TNameForm form(form_.get());
+    EXPECT_EQ(form.windowTitle(), U8("名前の変更"));
+    form.Prepare(Utf8ToCp932("名無"), Utf8ToCp932("名無"), 3);
+    QLineEdit* edit = form.EditBox();
+    EXPECT_EQ(edit->text(), U8("名無"));
+    EXPECT_TRUE(form.OkButton()->isEnabled());
+    const struct {
+        const char* typed;
+        const char* text;  // afterwards
+        int caret;
+    } steps[] = {
+        {"ab", "名無", 1},      // half-width letters go, the caret stays between
+        {"　", "名無", 1},      // so does the full-width space
+        {"ｱ", "名無", 1},       // and half-width katakana
+        {"漢", "名漢無", 2},    // a kanji goes in at the caret
+        {"字", "名漢無", 2},    // three characters are the most
+    };
+    edit->setCursorPosition(1);
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.typed);
+        Type(edit, U8(s.typed));
+        EXPECT_EQ(edit->text(), U8(s.text));
+        EXPECT_EQ(edit->cursorPosition(), s.caret);
+    }
+    // Two half-width letters and two kanji typed into an empty field leave
+    // the kanji; clearing the field disables OK.
+    edit->clear();
+    EXPECT_FALSE(form.OkButton()->isEnabled());
+    for (const char* t : {"a", "b", "山", "川"}) Type(edit, U8(t));
+    EXPECT_EQ(edit->text(), U8("山川"));
+    EXPECT_TRUE(form.OkButton()->isEnabled());
+    QTest::mouseClick(form.DefaultButton(), Qt::LeftButton);
+    EXPECT_EQ(edit->text(), U8("名無"));
+    EXPECT_EQ(form.Name(), Utf8ToCp932("名無"));
+}
+
+TEST_F(MainFormTest, NameDialogOkStoresAndEscapeKeeps) {
+    ASSERT_TRUE(StartSmallGame(dir_, *form_));
+    for (bool ok : {true, false}) {
+        SCOPED_TRACE(ok);
+        std::string name = Utf8ToCp932("名無");
+        QTimer::singleShot(0, [&] {
+            auto* f = form_->findChild<TNameForm*>();
+            ASSERT_NE(f, nullptr);
+            f->EditBox()->clear();
+            Type(f->EditBox(), U8("x太郎"));
+            QTest::keyClick(f->EditBox(), ok ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        EXPECT_EQ(form_->EditName(name, Utf8ToCp932("名無"), 3), ok);
+        EXPECT_EQ(QString::fromStdString(Cp932ToUtf8(name)), ok ? U8("太郎") : U8("名無"));
+    }
+}
+
+TEST_F(MainFormTest, MenuItemsThatWereGreyedWork) {
+    ASSERT_TRUE(StartSmallGame(dir_, *form_));
+    for (const char* n : {"MnSkip2", "MnSkip", "MnKeyHelp", "MnNowLine", "MnFlag", "MnJump", "MnOmake",
+                          "MnMakeCg", "CmNowLine", "CmFlag", "CmJump"})
+        EXPECT_TRUE(form_->Action(n)->isEnabled()) << n;
+
+    form_->Action("MnSkip2")->trigger();
+    EXPECT_TRUE(g_script->SkipMode());
+    EXPECT_EQ(form_->Action("MnSkip2")->text(), U8("スキップ中(&S)"));
+    form_->Action("MnSkip")->trigger();
+    EXPECT_TRUE(g_script->AutoMode());
+    EXPECT_FALSE(g_script->SkipMode());
+    EXPECT_EQ(form_->Action("MnSkip")->text(), U8("自動再生中(&A)"));
+    form_->Action("MnSkip")->trigger();
+    EXPECT_FALSE(g_script->AutoMode());
+
+    form_->Action("MnOmake")->trigger();
+    EXPECT_TRUE(AllExtrasOpen());
+    EXPECT_TRUE(form_->Action("MnOmake")->isChecked());
+    form_->Action("MnOmake")->trigger();
+    EXPECT_FALSE(AllExtrasOpen());
+
+    auto* help = form_->findChild<THelpForm*>();
+    ASSERT_NE(help, nullptr);
+    form_->Action("MnKeyHelp")->trigger();
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->windowTitle(), U8("キーボード説明"));
+    QStringList lines = help->Memo()->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 16);
+    EXPECT_EQ(lines[0], U8("キーボード説明"));
+    EXPECT_EQ(lines[9], U8("[F1] ・・・・・・・・・・ロード画面表示"));
+    EXPECT_TRUE(help->Memo()->isReadOnly());
+    help->close();
+
+    auto* flags = form_->findChild<TFlagForm*>();
+    ASSERT_NE(flags, nullptr);
+    form_->Action("CmFlag")->trigger();
+    EXPECT_TRUE(flags->isVisible());
+    EXPECT_EQ(flags->windowTitle(), U8("フラグ"));
+    flags->close();
+}
+
+TEST_F(MainFormTest, FlagViewerStepsEditsAndStoresOnOk) {
+    ASSERT_TRUE(StartSmallGame(dir_, *form_));
+    g_script->SetFlag(1957, 42);
+    g_defineList.Add("LOVE", "F1957");
+    form_->Action("MnFlag")->trigger();
+    auto* f = form_->findChild<TFlagForm*>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Flags()->horizontalHeaderItem(3)->text(), QString("  +3"));
+    // The grids show every cell: ten columns and ten rows, all 26 variables.
+    for (QTableWidget* t : {f->Flags(), f->Variables()}) {
+        const int lastColumn = t->columnCount() - 1, lastRow = t->rowCount() - 1;
+        EXPECT_GE(t->viewport()->width(), t->columnViewportPosition(lastColumn) + t->columnWidth(lastColumn));
+        EXPECT_GE(t->viewport()->height(), t->rowViewportPosition(lastRow) + t->rowHeight(lastRow));
+    }
+    EXPECT_EQ(f->Flags()->verticalHeaderItem(1)->text(), QString("  10"));
+    auto* plus = f->findChild<QPushButton*>("BtPlus");
+    auto* minus = f->findChild<QPushButton*>("BtMinus");
+    for (int i = 0; i < 25; ++i) QTest::mouseClick(plus, Qt::LeftButton);
+    EXPECT_EQ(f->StartBox()->text(), QString("2000"));
+    QTest::mouseClick(minus, Qt::LeftButton);
+    EXPECT_EQ(f->Flags()->verticalHeaderItem(0)->text(), QString("1900"));
+    f->StartBox()->clear();
+    QTest::keyClicks(f->StartBox(), "1950");
+    EXPECT_EQ(f->Flags()->item(0, 7)->text(), QString("  42"));
+    EXPECT_EQ(f->Flags()->item(9, 8)->text(), QString());  // no F2048
+
+    // An edit shows at once, reaches the game on OK only, within 0-255.
+    f->Flags()->item(0, 7)->setText("300");
+    EXPECT_EQ(f->Flags()->item(0, 7)->text(), QString(" 255"));
+    EXPECT_EQ(g_script->Flag(1957), 42);
+    f->Flags()->item(0, 8)->setText("abc");  // refused: the old value stays
+    EXPECT_EQ(f->Flags()->item(0, 8)->text(), QString("   0"));
+    QTest::keyClicks(f->MacroBox(), "LOVE");
+    EXPECT_EQ(f->DefinitionBox()->text(), QString("F1957"));
+    EXPECT_EQ(f->ValueBox()->text(), QString("42"));
+    QTest::mouseClick(f->findChild<QPushButton*>("BtOk"), Qt::LeftButton);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(g_script->Flag(1957), 255);
+
+    form_->Action("MnFlag")->trigger();
+    f->Flags()->item(0, 7)->setText("9");
+    QTest::mouseClick(f->findChild<QPushButton*>("BtCancel"), Qt::LeftButton);
+    EXPECT_EQ(g_script->Flag(1957), 255);
+    form_->Action("MnFlag")->trigger();
+    EXPECT_EQ(f->Flags()->item(0, 7)->text(), QString(" 255"));  // the dropped edit is gone
+    f->close();
+    g_defineList.Clear();
+}
+
+TEST_F(MainFormTest, JumpDialogStartsTheSkipToItsLine) {
+    // The skip shows its mark: a 1x1 24-bit picture.
+    std::string bmp = "BM";
+    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) bmp += char(v >> (8 * i) & 0xFF); };
+    auto u16 = [&](uint16_t v) { bmp += char(v & 0xFF), bmp += char(v >> 8); };
+    u32(58), u32(0), u32(54), u32(40), u32(1), u32(1), u16(1), u16(24), u32(0), u32(4);
+    u32(0), u32(0), u32(0), u32(0), u32(0x00FFFFFF);
+    dir_.Write("cg/_Skip.bmp", bmp);
+    ASSERT_TRUE(StartSmallGame(dir_, *form_));
+    const struct {
+        const char* typed;
+        int key;
+        int jumpLine;
+    } cases[] = {{"12", Qt::Key_Escape, 0}, {"", Qt::Key_Return, 0}, {"12", Qt::Key_Return, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        g_jumpLine = 0;
+        QTimer::singleShot(0, [&] {
+            auto* j = form_->findChild<TJumpForm*>();
+            ASSERT_NE(j, nullptr);
+            EXPECT_EQ(j->windowTitle(), U8("スキップ先"));
+            QTest::keyClicks(j->EditBox(), c.typed);
+            QTest::keyClick(j->EditBox(), Qt::Key(c.key));
+        });
+        form_->Action("MnJump")->trigger();
+        EXPECT_EQ(g_jumpLine, c.jumpLine);
+        EXPECT_EQ(g_script->FastForward(), c.jumpLine > 0);
+        EXPECT_TRUE(form_->findChild<TJumpForm*>()->EditBox()->text().isEmpty());
+    }
+    g_script->EndFastForward();
+    g_jumpLine = 0;
+}
+
+TEST_F(MainFormTest, DebugWindowShowsTheRunningLineAndSearchesUnreadText) {
+    ASSERT_TRUE(StartSmallGame(dir_, *form_));
+    QString line, memo;
+    bool unreadShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = form_->findChild<TDebugForm*>();
+        ASSERT_NE(d, nullptr);
+        line = d->EdLine()->text();
+        unreadShown = d->UnreadButton()->isVisible();
+        QTest::mouseClick(d->UnreadButton(), Qt::LeftButton);
+        memo = d->Memo()->toPlainText();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    form_->Action("MnNowLine")->trigger();
+    EXPECT_TRUE(line.endsWith(" (1)")) << line.toStdString();
+    EXPECT_TRUE(unreadShown);  // debug mode
+    EXPECT_EQ(memo, U8("未読は見つかりませんでした"));
+}
+
+TEST_F(MainFormTest, StandardButtonsAndTheCloseQuestionReadJapanese) {
+    ASSERT_TRUE(InstallQtTranslations()) << "qtbase_ja.qm missing (qt6-translations-l10n)";
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_TRUE(box.button(QMessageBox::Yes)->text().startsWith(U8("はい")));
+    EXPECT_TRUE(box.button(QMessageBox::No)->text().startsWith(U8("いいえ")));
+    EXPECT_TRUE(box.button(QMessageBox::Cancel)->text().startsWith(U8("キャンセル")));
 }
