@@ -9,7 +9,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,7 +22,9 @@
 #include <QVBoxLayout>
 
 #include "graphics/DIB.h"
+#include "platform/Config.h"
 #include "platform/Encoding.h"
+#include "platform/Host.h"
 #include "platform/Paths.h"
 
 namespace talex {
@@ -266,11 +267,13 @@ void TOptionForm::BrowseCursor() {
 }
 
 void TOptionForm::EditHeroName(const OptionControl& edit) {
-    bool ok = false;
-    QString text = QInputDialog::getText(this, U("名前の変更"), U(edit.caption), QLineEdit::Normal,
-                                         FromCp932(model_.Text(edit)), &ok);
-    if (!ok) return;
-    model_.SetText(edit, ToCp932(text));
+    // The game's name dialog: two-byte characters only, at most three, and
+    // "デフォルト" brings back the name a new configuration starts with.
+    std::string name = model_.Text(edit);
+    Config fresh;
+    const std::string& defaultName = fresh.*edit.textField;
+    if (!host().EditName(name, defaultName, 3)) return;
+    model_.SetText(edit, name);
     LoadWidgets();
 }
 

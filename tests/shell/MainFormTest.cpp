@@ -342,6 +342,8 @@ TEST_F(MainFormTest, OptionDialogFromItsMenuItem) {
     EXPECT_NE(ini.find("MojiType=1"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Rain2=1"), std::string::npos) << ini;
     g_config = Config();
+}
+
 namespace {
 
 // Types text as a keyboard or an input method delivers it: one key event
