@@ -34,12 +34,12 @@ TIMEOUT = 120
 
 
 def native_screenshot(talex, game, clicks):
-    """The native headless run's back buffer (B G R A rows top down, A 0)."""
+    """The native headless run's back buffer (B G R A rows top down, A 0),
+    after `clicks`, a list of screen positions."""
     with tempfile.TemporaryDirectory() as tmp:
         inp = os.path.join(tmp, "input.txt")
         with open(inp, "w") as f:
-            # Where the page's click lands: the middle of the canvas.
-            f.write("click 400 300\n" * clicks)
+            f.write("".join(f"click {x} {y}\n" for x, y in clicks))
         shot = os.path.join(tmp, "shot.bmp")
         # The player's files of this run stay in the temporary folder.
         env = dict(os.environ, XDG_DATA_HOME=tmp, HOME=tmp, SDL_AUDIODRIVER="dummy")
@@ -66,9 +66,23 @@ def rgb_only(bgra):
     return bytes(b for i, b in enumerate(bgra) if i % 4 != 3)
 
 
-def differing_pixels(a, b):
+# The message window's return icon animates on the clock, which is real time
+# in the page and virtual time in the native run: the phase it shows at a
+# wait is not part of the comparison (its box, in screen pixels).
+RETURN_ICON = (20, 490, 80, 540)
+
+
+def differing_pixels(a, b, ignore=None):
     a, b = rgb_only(a), rgb_only(b)
-    return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
+    n = 0
+    for i in range(0, len(a), 3):
+        if a[i:i + 3] == b[i:i + 3]:
+            continue
+        x, y = (i // 3) % W, (i // 3) // W
+        if ignore and ignore[0] <= x < ignore[2] and ignore[1] <= y < ignore[3]:
+            continue
+        n += 1
+    return n
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -112,9 +126,17 @@ def reset_waits(driver):
     driver.execute_script("talexPage.waitFrame = [null, null]")
 
 
-def click_screen(driver):
+# The title's first item, new game, in screen pixels.
+NEW_GAME = (640, 374)
+
+
+def click_screen(driver, x, y):
+    """A click at screen pixel (x, y) of the canvas, however it is scaled."""
     canvas = driver.find_element(By.ID, "screen")
-    ActionChains(driver).move_to_element(canvas).click().perform()
+    w, h = canvas.size["width"], canvas.size["height"]
+    # Offsets count from the middle of the element.
+    ActionChains(driver).move_to_element_with_offset(
+        canvas, round((x + 0.5 - W / 2) * w / W), round((y + 0.5 - H / 2) * h / H)).click().perform()
 
 
 def answer_dialogs(driver, until_script, what):
@@ -127,6 +149,14 @@ def answer_dialogs(driver, until_script, what):
                               "if (b) b.click();")
         time.sleep(0.1)
     raise AssertionError("timed out waiting for " + what)
+
+
+LIST_DATA = ("const FS = talexPage.module.FS; const out = [];"
+             "const walk = d => { for (const n of FS.readdir(d)) { if (n === '.' || n === '..') continue;"
+             " const p = d + '/' + n; if (FS.isDir(FS.stat(p).mode)) walk(p); else out.push(p); } };"
+             "walk('/data'); return out;")
+READ_SAVE1 = ("const FS = talexPage.module.FS; const p = '/data/talex/game/Save001.dat';"
+              "try { return Array.from(FS.readFile(p)); } catch (e) { return null; }")
 
 
 def main():
@@ -153,23 +183,25 @@ def main():
     try:
         start = time.monotonic()
         driver.get(url)
-        # 1. The opening, before any input.
+        # 1. The title, before any input.
         web = first_wait_frame(driver)
         title_ms = driver.execute_script("return talexPage.firstWaitMs")
         first_ms = driver.execute_script("return talexPage.firstFrameMs")
         print(f"load to first frame: {first_ms:.0f} ms, load to the first wait (title): {title_ms:.0f} ms "
               f"(wall {1000 * (time.monotonic() - start):.0f} ms)", flush=True)
-        native = native_screenshot(talex, game, 0)
+        native = native_screenshot(talex, game, [])
         n = differing_pixels(web, native)
-        check(n == 0, f"the opening matches the native run ({n} pixels differ)")
+        check(n == 0, f"the title matches the native run ({n} pixels differ)")
 
-        # 2. One click; the native run clicks the movie away first.
+        # 2. New game, to the first message (the page leaves the opening
+        # movie out; the native run plays it to its end, which changes no
+        # picture after it).
         wait_for(driver, "return talexPage.waitPasses >= 3", "the wait to settle")
         reset_waits(driver)
-        click_screen(driver)
+        click_screen(driver, *NEW_GAME)
         web = settled_frame(driver)
-        native = native_screenshot(talex, game, 2)
-        n = differing_pixels(web, native)
+        native = native_screenshot(talex, game, [NEW_GAME])
+        n = differing_pixels(web, native, RETURN_ICON)
         check(n == 0, f"after a click the page matches the native run ({n} pixels differ)")
         if n:
             with open(os.path.join(page_dir, "..", "web-mismatch.bgra"), "wb") as f:
@@ -182,22 +214,36 @@ def main():
         answer_dialogs(driver, "return talexPage.waitFrame[1] !== null && talexPage.waitPasses >= 3",
                        "the save to end")
         driver.execute_script("return talexPage.flush()")
-        files = driver.execute_script(
-            "const FS = talexPage.module.FS; const out = [];"
-            "const walk = d => { for (const n of FS.readdir(d)) { if (n === '.' || n === '..') continue;"
-            " const p = d + '/' + n; if (FS.isDir(FS.stat(p).mode)) walk(p); else out.push(p); } };"
-            "walk('/data'); return out;")
+        files = driver.execute_script(LIST_DATA)
         check(any(f.endswith("/Save001.dat") for f in files), f"slot 1 is written under /data ({files})")
+        saved_file = driver.execute_script(READ_SAVE1)
         driver.refresh()
         first_wait_frame(driver)
+        check(driver.execute_script(READ_SAVE1) == saved_file and saved_file is not None,
+              "slot 1's file is the same after the reload")
         wait_for(driver, "return talexPage.waitPasses >= 3", "the wait to settle after the reload")
+        # A new game to its first message, then the load screen's slot 1.
+        reset_waits(driver)
+        click_screen(driver, *NEW_GAME)
+        settled_frame(driver)
+        wait_for(driver, "return talexPage.waitPasses >= 3", "the first message to settle")
         reset_waits(driver)
         driver.execute_script("talexPage.pick(false, 1)")
         answer_dialogs(driver, "return talexPage.waitFrame[1] !== null && talexPage.waitPasses >= 3",
                        "the load to end")
         loaded = bytes(driver.execute_script("return Array.from(talexPage.waitFrame[1])"))
-        n = differing_pixels(loaded, saved)
-        check(n == 0, f"slot 1 loaded after a reload shows the saved scene ({n} pixels differ)")
+        # The line was read before the save was loaded (the read marks
+        # survive the reload too), so its text and name come back grey where
+        # the save showed them white: outside the name and text boxes every
+        # pixel is the saved one.
+        boxes = ((30, 355, 250, 395), (20, 400, 780, 560))
+
+        def outside(i):
+            x, y = (i // 4) % W, (i // 4) // W
+            return not any(b[0] <= x < b[2] and b[1] <= y < b[3] for b in boxes)
+
+        n = sum(1 for i in range(0, len(saved), 4) if outside(i) and loaded[i:i + 3] != saved[i:i + 3])
+        check(n == 0, f"slot 1 loaded after a reload shows the saved scene, its text now read ({n} pixels differ)")
     finally:
         driver.quit()
         server.shutdown()
