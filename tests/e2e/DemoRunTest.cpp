@@ -17,6 +17,7 @@
 #include "files/GameFile.h"
 #include "platform/Encoding.h"
 #include "record/SaveData.h"
+#include "support/DemoGame.h"
 #include "support/RunTalex.h"
 #include "support/TempDir.h"
 
@@ -26,11 +27,6 @@ namespace {
 
 // A copy of the built demo game folder: archives, tables, settings, movie
 // and MIDI file.
-void CopyDemo(const TempDir& dir) {
-    for (const auto& e : std::filesystem::directory_iterator(std::string(TALEX_BINARY_DIR) + "/demo-game"))
-        if (e.is_regular_file()) std::filesystem::copy_file(e.path(), dir / e.path().filename().string());
-}
-
 struct TraceLine {
     long ms;
     std::string script;
@@ -146,7 +142,7 @@ TEST(DemoRun, EveryVoiceAndGalleryEntryExists) {
 
 TEST(DemoRun, AutoGoesFromTheTitleThroughTheEndingBackToTheTitle) {
     TempDir dir;
-    CopyDemo(dir);
+    CopyDemoGame(dir);
     const int maxSeconds = 240;
     RunResult r = RunTalex({"--game", dir.path(), "--auto", "--max-time", std::to_string(maxSeconds),
                             "--trace", dir / "trace.txt", "--frame-log", dir / "frames.txt",
@@ -256,7 +252,7 @@ TEST(DemoRun, NoLineIsDrawnAsReadOnAFirstPass) {
         for (size_t stop = 0; stop < c.waits.size(); ++stop) {
             SCOPED_TRACE(std::string(c.script) + " wait " + std::to_string(stop + 1));
             TempDir dir;
-            CopyDemo(dir);
+            CopyDemoGame(dir);
             // The story before a chapter has made ret and key wait.
             dir.Write("scr/open.scr", std::string("Nauto_ret_off\r\nchange ") + c.script + "\r\n");
             std::string input;

@@ -11,6 +11,7 @@
 
 #include "graphics/PictureBuilder.h"
 #include "platform/Encoding.h"
+#include "support/DemoGame.h"
 #include "support/RunTalex.h"
 #include "support/ScriptText.h"
 #include "support/TempDir.h"
@@ -347,8 +348,7 @@ TEST(IdleFrames, DemoGameShowsTheSameFramesWithAndWithoutTheSaving) {
     // system data that the next one would read. The demo loops back to its
     // title, so the time bounds the run.
     const Comparison r = CompareRuns([](const TempDir& game) {
-        for (const auto& e : std::filesystem::directory_iterator(std::string(TALEX_BINARY_DIR) + "/demo-game"))
-            if (e.is_regular_file()) std::filesystem::copy_file(e.path(), game / e.path().filename().string());
+        CopyDemoGame(game);
         return std::vector<std::string>{"--game", game.path(), "--auto", "--max-time", "45"};
     });
     EXPECT_GT(r.pictures, 100);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "record/SaveData.h"
+#include "support/DemoGame.h"
 #include "support/RunTalex.h"
 #include "support/TempDir.h"
 
@@ -32,7 +33,9 @@ TEST(HeadlessRun, DemoGameRunsAndDumpsTheRecord) {
     TempDir out;
     // The title's first item, new game.
     out.Write("input", "click 640 374\n");
-    RunResult r = RunTalex({"--input", out / "input", "--dump-record", out / "rec.bin", "--screenshot",
+    TempDir game;
+    CopyDemoGame(game);
+    RunResult r = RunTalex({"--game", game.path(), "--input", out / "input", "--dump-record", out / "rec.bin", "--screenshot",
                             out / "shot é.bmp"});
     EXPECT_EQ(r.exitCode, 0) << r.All();
     for (const auto& l : r.lines) EXPECT_NE(l.rfind("[box]", 0), 0u) << l;
@@ -131,7 +134,9 @@ TEST(HeadlessRun, IgnoreBranchesRunsEveryBlockAndTheNextScript) {
     // The choices on the way are taken by the debug menu's automatic choice;
     // the click starts a new game from the title.
     out.Write("input", "menu MnDebugRoot\nmenu MnDebugSelect\nclick 640 374\n");
-    RunResult r = RunTalex({"--input", out / "input", "--dump-record", out / "rec.bin",
+    TempDir game;
+    CopyDemoGame(game);
+    RunResult r = RunTalex({"--game", game.path(), "--input", out / "input", "--dump-record", out / "rec.bin",
                             "OpenDebugMode"});
     EXPECT_EQ(r.exitCode, 0) << r.All();
     std::string rec = ReadAll(out / "rec.bin");
@@ -142,7 +147,7 @@ TEST(HeadlessRun, IgnoreBranchesRunsEveryBlockAndTheNextScript) {
     EXPECT_EQ(data->vars['E' - 'A'], 1);
     EXPECT_STREQ(data->scriptName, "saves");
     // Outside debug mode the same input changes nothing.
-    r = RunTalex({"--input", out / "input", "--dump-record", out / "rec.bin"});
+    r = RunTalex({"--game", game.path(), "--input", out / "input", "--dump-record", out / "rec.bin"});
     rec = ReadAll(out / "rec.bin");
     data = reinterpret_cast<talex::tagSAVE_DATA*>(rec.data());
     EXPECT_EQ(data->vars['E' - 'A'], 0);
