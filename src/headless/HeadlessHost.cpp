@@ -57,6 +57,15 @@ bool IsPlayerEvent(InputEvent::Kind k) {
     }
 }
 
+// The text of a line from `at` on, without the blanks around it (a text
+// line's words keep the blanks between them).
+std::string RestOfLine(const std::string& line, size_t at) {
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    std::string t = at < line.size() ? line.substr(at) : std::string();
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) t.pop_back();
+    return t;
+}
+
 bool ParseInt(const std::string& s, int& v) {
     char* end = nullptr;
     errno = 0;
@@ -136,12 +145,7 @@ bool ParseInput(const std::string& content, std::deque<InputEvent>& out, std::st
             e.name = args[0];
         } else if (cmd == "text") {
             e.kind = InputEvent::Text;
-            size_t at = line.find("text") + 4;
-            while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-            std::string t = line.substr(at);
-            while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r'))
-                t.pop_back();
-            e.text = Utf8ToCp932(t);
+            e.text = Utf8ToCp932(RestOfLine(line, line.find("text") + 4));
         } else if (cmd == "menu") {
             e.kind = InputEvent::Menu;
             if (args.size() != 1) return bad("menu needs a control name");
@@ -162,12 +166,7 @@ bool ParseInput(const std::string& content, std::deque<InputEvent>& out, std::st
             if (!FindOptionControl(args[0])) return bad("no option control " + args[0]);
             e.name = args[0];
             // The value is the rest of the line, so that a name may hold blanks.
-            size_t at = line.find(args[0], line.find("option") + 6) + args[0].size();
-            while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-            std::string t = line.substr(at);
-            while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r'))
-                t.pop_back();
-            e.text = Utf8ToCp932(t);
+            e.text = Utf8ToCp932(RestOfLine(line, line.find(args[0], line.find("option") + 6) + args[0].size()));
         } else if (cmd == "save" || cmd == "load") {
             e.kind = cmd == "save" ? InputEvent::Save : InputEvent::Load;
             if (args.size() != 1 || !ParseInt(args[0], e.x) || e.x < 1 || e.x > 60)
